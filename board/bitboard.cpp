@@ -158,6 +158,8 @@ void initBitboards() {
     EmptyBoardAttacks[Bishop][s1] = bishopAttacks(s1, 0);
     EmptyBoardAttacks[Rook][s1] = rookAttacks(s1, 0);
     EmptyBoardAttacks[Queen][s1] = EmptyBoardAttacks[Bishop][s1] | EmptyBoardAttacks[Rook][s1];
+  }
+  for (Square s1 = 0; s1 < 64; ++s1) {
     for (PieceType slider : {Bishop, Rook})
       for (Square s2 : squares(EmptyBoardAttacks[slider][s1])) {
         Piece piece = makePiece(White, slider);

@@ -1,0 +1,20 @@
+#include "tests/engine_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "board/bitboard.h"
+#include "board/psq.h"
+
+namespace brinewolf::test {
+
+void initEngineTables() {
+  initPieceSquareScores();
+  initBitboards();
+  initHashKeys();
+}
+
+Game::Game(const std::string& fen, bool chess960) {
+  EXPECT_TRUE(pos.setFromFen(fen, chess960, &states.back(), nullptr)) << fen;
+}
+
+}  // namespace brinewolf::test
