@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "board/random.h"
 #include "evaluation/thread_caches.h"
 #include "tests/engine_setup.h"
 
@@ -69,19 +70,12 @@ TEST_F(EndgameTest, RegistryFilesEachCodeUnderBothColoursKeys) {
       // The key of the code is that of a real position with this material.
       const Key key = materialKeyForCode(c.code, strong);
       EXPECT_EQ(key, game.pos.materialKey()) << c.code << " strong " << strong;
-      const void* found = registry.findValueEvaluator(key);
-      Color side = -1;
-      if (const ValueEvaluator* v = registry.findValueEvaluator(key)) {
-        EXPECT_EQ(std::type_index(typeid(*v)), c.type) << c.code;
-        side = v->strongSide();
-      } else if (const ScalingEvaluator* s = registry.findScaler(key)) {
-        found = s;
-        EXPECT_EQ(std::type_index(typeid(*s)), c.type) << c.code;
-        EXPECT_EQ(s->weakSide(), strong ^ 1);
-        side = s->strongSide();
-      }
-      EXPECT_NE(found, nullptr) << c.code;
-      EXPECT_EQ(side, strong) << c.code;
+      const ValueEvaluator* v = registry.findValueEvaluator(key);
+      const ScalingEvaluator* s = registry.findScaler(key);
+      ASSERT_NE(!v, !s) << c.code << ": filed in exactly one map";
+      EXPECT_EQ(v ? std::type_index(typeid(*v)) : std::type_index(typeid(*s)), c.type) << c.code;
+      EXPECT_EQ(v ? v->strongSide() : s->strongSide(), strong) << c.code;
+      EXPECT_EQ(v ? v->weakSide() : s->weakSide(), strong ^ 1) << c.code;
       game.pos.flipColors();
     }
   }
@@ -314,6 +308,73 @@ const ScalerCase scalerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScalerCaseTest, testing::ValuesIn(scalerCases));
+
+// ---------------------------------------------------------------------------
+// Random placements of each balance: every answer must survive the colour flip.
+
+// FEN of a random placement of the code's pieces, white holding the first
+// half; the position may still be refused (check, kings adjacent).
+std::string randomPlacement(const std::string& code, RandomGenerator& rng) {
+  char board[64];
+  std::fill(board, board + 64, ' ');
+  const size_t weakStart = code.find('K', 1);
+  for (size_t i = 0; i < code.size(); ++i) {
+    Square s;
+    do {
+      s = static_cast<Square>(rng.next() % 64);
+    } while (board[s] != ' ' || (code[i] == 'P' && (rankOf(s) == 0 || rankOf(s) == 7)));
+    board[s] = i < weakStart ? code[i] : static_cast<char>(code[i] - 'A' + 'a');
+  }
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      char c = board[makeSquare(file, rank)];
+      if (c == ' ') {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  return fen + (rng.next() & 1 ? " w" : " b") + " - - 0 1";
+}
+
+TEST_F(EndgameTest, RandomPlacementsAgreeWithTheirColourFlip) {
+  RandomGenerator rng(20240611);
+  const char* codes[] = {"KPK",   "KNNK",   "KBNK",    "KRKP",   "KRKB",  "KRKN",  "KQKP",
+                         "KQKR",  "KNPK",   "KNPKB",   "KRPKR",  "KRPKB", "KBPKB", "KBPKN",
+                         "KBPPKB", "KRPPKRP", "KRK",   "KQK",    "KBBK",  "KRNPK", "KBPPK",
+                         "KQKRP", "KQKRPP", "KPPK",    "KPKP",   "KBPKP"};
+  int positions = 0;
+  for (const char* code : codes)
+    for (int n = 0; n < 300; ++n) {
+      const std::string fen = randomPlacement(code, rng);
+      Position pos, flipped;
+      StateRecord record, flippedRecord;
+      if (!pos.setFromFen(fen, false, &record, nullptr)) continue;
+      ASSERT_TRUE(flipped.setFromFen(fen, false, &flippedRecord, nullptr));
+      flipped.flipColors();
+      ++positions;
+      const MaterialInfo a = *probe(pos);
+      const MaterialInfo b = *probe(flipped);
+      ASSERT_EQ(a.valueEvaluator == nullptr, b.valueEvaluator == nullptr) << fen;
+      if (a.valueEvaluator) {
+        EXPECT_EQ(a.valueEvaluator->evaluate(pos), b.valueEvaluator->evaluate(flipped)) << fen;
+      }
+      for (Color c = White; c <= Black; ++c) {
+        ASSERT_EQ(a.scalers[c] == nullptr, b.scalers[c ^ 1] == nullptr) << fen;
+        if (a.scalers[c]) {
+          EXPECT_EQ(a.scalers[c]->evaluate(pos), b.scalers[c ^ 1]->evaluate(flipped)) << fen;
+        }
+      }
+    }
+  EXPECT_GT(positions, 4000);
+}
 
 }  // namespace
 }  // namespace brinewolf::test
