@@ -1,23 +1,17 @@
 // The caches that one search thread owns for the evaluation.
 #pragma once
 
-#include "evaluation/hash_table.h"
+#include "evaluation/endgame.h"
+#include "evaluation/material.h"
+#include "evaluation/pawns.h"
 
 namespace brinewolf {
 
-// Placeholder entries until the material and pawn tables are built.
-struct MaterialInfo {
-  Key key;
-};
-struct PawnInfo {
-  Key key;
-};
-using MaterialTable = HashTable<MaterialInfo, 8192>;
-using PawnTable = HashTable<PawnInfo, 16384>;
-
+// Large (a few megabytes): create it on the heap.
 struct ThreadCaches {
   PawnTable pawnTable;
   MaterialTable materialTable;
+  EndgameRegistry endgameRegistry;
 };
 
 }  // namespace brinewolf

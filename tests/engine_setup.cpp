@@ -4,6 +4,8 @@
 
 #include "board/bitboard.h"
 #include "board/psq.h"
+#include "evaluation/bitbase.h"
+#include "evaluation/pawns.h"
 
 namespace brinewolf::test {
 
@@ -11,6 +13,9 @@ void initEngineTables() {
   initPieceSquareScores();
   initBitboards();
   initHashKeys();
+  initKpkBitbase();
+  // (the search tables come here)
+  initPawnTables();
 }
 
 Game::Game(const std::string& fen, bool chess960) {
