@@ -117,6 +117,32 @@ TEST_F(EvaluationTest, ReportOfTheStartPosition) {
   EXPECT_EQ(evaluatePosition(pos), TempoBonus);
 }
 
+// Worked out by hand: the passed pawn on e6 (both squares ahead held or
+// attacked by black), rooks on the open a-file, each side's undefended rook
+// attacked, and black's mobility of 31 / 248 = 0.125 exactly, which prints
+// as 0.12.
+TEST_F(EvaluationTest, ReportOfARookEndgame) {
+  EXPECT_EQ(evaluationReport(set("r3k3/8/4P3/8/8/8/8/R5K1 w - - 0 1")),
+            "      Eval term |    White    |    Black    |    Total    \n"
+            "                |   MG    EG  |   MG    EG  |   MG    EG  \n"
+            "----------------+-------------+-------------+-------------\n"
+            "       Material |   ---   --- |   ---   --- |  1.25  0.87 \n"
+            "      Imbalance |   ---   --- |   ---   --- |  0.00  0.00 \n"
+            "          Pawns |   ---   --- |   ---   --- | -0.18 -0.16 \n"
+            "        Knights |  0.00  0.00 |  0.00  0.00 |  0.00  0.00 \n"
+            "         Bishop |  0.00  0.00 |  0.00  0.00 |  0.00  0.00 \n"
+            "          Rooks |  0.18  0.08 |  0.18  0.08 |  0.00  0.00 \n"
+            "         Queens |  0.00  0.00 |  0.00  0.00 |  0.00  0.00 \n"
+            "       Mobility |  0.17  0.67 |  0.12  0.62 |  0.05  0.04 \n"
+            "    King safety | -0.24 -0.32 | -0.57  0.00 |  0.33 -0.32 \n"
+            "        Threats |  0.19  0.25 |  0.19  0.35 |  0.00 -0.10 \n"
+            "   Passed pawns |  0.53 -0.06 |  0.00  0.00 |  0.53 -0.06 \n"
+            "          Space |  0.38  0.00 |  0.32  0.00 |  0.06  0.00 \n"
+            "----------------+-------------+-------------+-------------\n"
+            "          Total |   ---   --- |   ---   --- |  1.98  0.14 \n"
+            "\nTotal Evaluation: 0.17 (white side)\n");
+}
+
 TEST_F(EvaluationTest, ReportOfAValueEvaluatorPositionIsZerosAndTheEvaluatorsValue) {
   std::string report = evaluationReport(set("8/8/8/8/8/8/4P3/4K2k w - - 0 1"));
   std::string table = report.substr(0, report.find("\nTotal Evaluation: "));
@@ -374,9 +400,14 @@ TEST_F(EvaluationTest, KingZoneNeedsTheMaterialOfAQueen) {
   EXPECT_EQ(traced(TermKingSafety, Black, Middlegame), middlegamePart(shelter) - 7);
   EXPECT_EQ(traced(TermKingSafety, Black, Endgame), endgamePart(shelter));
 
+  // With the queen the pawn's attack on g7 counts: the shelter of 12, g7
+  // defended by the king alone, a danger of 235 - 7 * 12 / 5 - 5 = 214.
   set(withQueen);
   evaluationReport(pos);
-  EXPECT_LT(traced(TermKingSafety, Black, Middlegame), middlegamePart(shelter) - 7);
+  ASSERT_EQ(middlegamePart(shelter), 12);
+  EXPECT_EQ(traced(TermKingSafety, Black, Middlegame), 12 - 7 - kingDangerPenalty(214));
+  EXPECT_EQ(kingDangerPenalty(214), 11);
+  EXPECT_EQ(traced(TermKingSafety, Black, Endgame), endgamePart(shelter));
 }
 
 TEST_F(EvaluationTest, Chess960BishopTrappedInItsCorner) {
