@@ -42,7 +42,7 @@ constexpr Score OutpostReachBonus[2][2] = {{S(21, 5), S(35, 8)}, {S(8, 0), S(14,
 // [half-open 0, open 1]
 constexpr Score RookFileBonus[2] = {S(20, 7), S(45, 20)};
 // By the type of the attacked piece.
-constexpr Score MinorTargetBonus[8] = {S(0, 0),   S(0, 33),   S(45, 43), S(46, 47),
+constexpr Score MinorTargetBonus[8] = {S(0, 0),    S(0, 33),   S(45, 43), S(46, 47),
                                        S(72, 107), S(48, 118), S(0, 0),   S(0, 0)};
 constexpr Score RookTargetBonus[8] = {S(0, 0),  S(0, 25),  S(40, 62), S(40, 59),
                                       S(0, 34), S(35, 48), S(0, 0),   S(0, 0)};
@@ -50,7 +50,7 @@ constexpr Score SafePawnTargetBonus[8] = {S(0, 0),     S(0, 0),     S(176, 139),
                                           S(217, 218), S(203, 215), S(0, 0),     S(0, 0)};
 // [more than one]
 constexpr Score KingTargetBonus[2] = {S(3, 62), S(9, 138)};
-constexpr Score PassedPawnFileBonus[8] = {S(9, 10),   S(2, 10),   S(1, -8), S(-20, -12),
+constexpr Score PassedPawnFileBonus[8] = {S(9, 10),    S(2, 10), S(1, -8), S(-20, -12),
                                           S(-20, -12), S(1, -8), S(2, 10), S(9, 10)};
 
 // [piece type][attacked squares inside the mobility area]
@@ -92,7 +92,9 @@ constexpr Bitboard filesBetween(int first, int last) {
 constexpr Bitboard RanksOneToFive = 0x000000FFFFFFFFFFULL;
 constexpr Bitboard RanksFourToEight = 0xFFFFFFFFFF000000ULL;
 constexpr Bitboard wingFiles(int kingFile) {
-  return kingFile <= 2 ? filesBetween(0, 3) : kingFile <= 4 ? filesBetween(2, 5) : filesBetween(4, 7);
+  return kingFile <= 2   ? filesBetween(0, 3)
+         : kingFile <= 4 ? filesBetween(2, 5)
+                         : filesBetween(4, 7);
 }
 struct KingWingTable {
   Bitboard masks[2][8];
@@ -249,16 +251,16 @@ Score Evaluation<Trace>::pieceTerms() {
 
     Bitboard area = mobilityArea[Us];
     if (Pt == Queen)
-      area &= ~(ctx.attackMap[Them][Knight] | ctx.attackMap[Them][Bishop] |
-                ctx.attackMap[Them][Rook]);
+      area &=
+          ~(ctx.attackMap[Them][Knight] | ctx.attackMap[Them][Bishop] | ctx.attackMap[Them][Rook]);
     int mob = bitCount(b & area);
     mobility[Us] += MobilityTable[Pt][mob];
 
     if (Pt == Knight || Pt == Bishop) {
       constexpr int m = Pt == Bishop;
-      Bitboard outposts = (relativeRankMask<Us>(3) | relativeRankMask<Us>(4) |
-                           relativeRankMask<Us>(5)) &
-                          ~pi.attackSpan[Them];
+      Bitboard outposts =
+          (relativeRankMask<Us>(3) | relativeRankMask<Us>(4) | relativeRankMask<Us>(5)) &
+          ~pi.attackSpan[Them];
       if (outposts & SquareMask[s]) {
         sum += OutpostBonus[m][bool(pi.pawnAttacks[Us] & SquareMask[s])];
       } else if (Bitboard reach = outposts & b & ~pos.piecesOf(Us)) {
@@ -271,12 +273,12 @@ Score Evaluation<Trace>::pieceTerms() {
         sum -= BishopColorPawnPenalty * pi.pawnsOnSquareColor[Us][isDark(s)];
 
         // A Chess960 bishop in its corner behind an own pawn on the diagonal.
-        if (pos.chess960() &&
-            (s == relativeSquare(Us, makeSquare(0, 0)) || s == relativeSquare(Us, makeSquare(7, 0)))) {
+        if (pos.chess960() && (s == relativeSquare(Us, makeSquare(0, 0)) ||
+                               s == relativeSquare(Us, makeSquare(7, 0)))) {
           int d = pawnPush(Us) + (fileOf(s) == 0 ? 1 : -1);
           Piece ownPawn = makePiece(Us, Pawn);
           if (pos.pieceOn(s + d) == ownPawn)
-            sum -= CornerBishopTrapPenalty * (!pos.isEmpty(s + d + pawnPush(Us)) ? 4
+            sum -= CornerBishopTrapPenalty * (!pos.isEmpty(s + d + pawnPush(Us))  ? 4
                                               : pos.pieceOn(s + 2 * d) == ownPawn ? 2
                                                                                   : 1);
         }
@@ -285,7 +287,8 @@ Score Evaluation<Trace>::pieceTerms() {
 
     if (Pt == Rook) {
       if (relativeRank(Us, s) >= 4)
-        sum += RookPawnTargetBonus * bitCount(pos.piecesOf(Them, Pawn) & EmptyBoardAttacks[Rook][s]);
+        sum +=
+            RookPawnTargetBonus * bitCount(pos.piecesOf(Them, Pawn) & EmptyBoardAttacks[Rook][s]);
 
       int f = fileOf(s);
       if (pi.halfOpenFiles[Us] & (1 << f)) {
@@ -411,8 +414,8 @@ Score Evaluation<Trace>::threatTerms() {
     sum += UnguardedEnemyBonus;
 
   if (Bitboard targets = theirNonPawns & pi.pawnAttacks[Us]) {
-    Bitboard safePawns = pos.piecesOf(Us, Pawn) &
-                         (ctx.attackMap[Us][AllPieces] | ~ctx.attackMap[Them][AllPieces]);
+    Bitboard safePawns =
+        pos.piecesOf(Us, Pawn) & (ctx.attackMap[Us][AllPieces] | ~ctx.attackMap[Them][AllPieces]);
     Bitboard safeTargets = pawnAttacksOf<Us>(safePawns) & targets;
     if (targets != safeTargets) sum += UnsafePawnThreatBonus;
     for (Square s : squares(safeTargets)) sum += SafePawnTargetBonus[typeOf(pos.pieceOn(s))];
@@ -421,8 +424,8 @@ Score Evaluation<Trace>::threatTerms() {
   Bitboard defended = theirNonPawns & pi.pawnAttacks[Them];
   Bitboard weak = theirPieces & ~pi.pawnAttacks[Them] & ctx.attackMap[Us][AllPieces];
   if (defended | weak) {
-    for (Square s : squares((defended | weak) &
-                            (ctx.attackMap[Us][Knight] | ctx.attackMap[Us][Bishop])))
+    for (Square s :
+         squares((defended | weak) & (ctx.attackMap[Us][Knight] | ctx.attackMap[Us][Bishop])))
       sum += MinorTargetBonus[typeOf(pos.pieceOn(s))];
     for (Square s : squares((pos.piecesOf(Them, Queen) | weak) & ctx.attackMap[Us][Rook]))
       sum += RookTargetBonus[typeOf(pos.pieceOn(s))];
@@ -434,8 +437,8 @@ Score Evaluation<Trace>::threatTerms() {
   Bitboard empty = ~pos.pieces();
   Bitboard pushes = shiftForward<Us>(pos.piecesOf(Us, Pawn) & ~relativeRankMask<Us>(6)) & empty;
   pushes |= shiftForward<Us>(pushes & relativeRankMask<Us>(2)) & empty;
-  pushes &= ~pi.pawnAttacks[Them] &
-            (ctx.attackMap[Us][AllPieces] | ~ctx.attackMap[Them][AllPieces]);
+  pushes &=
+      ~pi.pawnAttacks[Them] & (ctx.attackMap[Us][AllPieces] | ~ctx.attackMap[Them][AllPieces]);
   Bitboard hits = pawnAttacksOf<Us>(pushes) & theirPieces & ~pi.pawnAttacks[Us];
   sum += PawnPushThreatBonus * bitCount(hits);
 
@@ -460,15 +463,13 @@ Score Evaluation<Trace>::passedPawnTerms() {
     if (rr) {
       Square block = s + pawnPush(Us);
       eg += (5 * ChebyshevDistance[theirKing][block] - 2 * ChebyshevDistance[ourKing][block]) * rr;
-      if (relativeRank(Us, block) != 7)
-        eg -= ChebyshevDistance[ourKing][block + pawnPush(Us)] * rr;
+      if (relativeRank(Us, block) != 7) eg -= ChebyshevDistance[ourKing][block + pawnPush(Us)] * rr;
 
       if (pos.isEmpty(block)) {
         // Heavy pieces behind the pawn on its file, nothing in between.
-        Bitboard behind = FileAheadMask[Them][s] & pos.pieces(Rook, Queen) &
-                          rookAttacks(s, pos.pieces());
-        Bitboard defended =
-            behind & pos.piecesOf(Us) ? path : path & ctx.attackMap[Us][AllPieces];
+        Bitboard behind =
+            FileAheadMask[Them][s] & pos.pieces(Rook, Queen) & rookAttacks(s, pos.pieces());
+        Bitboard defended = behind & pos.piecesOf(Us) ? path : path & ctx.attackMap[Us][AllPieces];
         Bitboard unsafe = behind & pos.piecesOf(Them) ? path : hinder;
         int k = !unsafe ? 18 : !(unsafe & SquareMask[block]) ? 8 : 0;
         k += defended == path ? 6 : defended & SquareMask[block] ? 4 : 0;
@@ -544,8 +545,7 @@ Value Evaluation<Trace>::value() {
   if (withSpace) score += space[White] - space[Black];
 
   Square wk = pos.kingSquare(White), bk = pos.kingSquare(Black);
-  int kingDistance =
-      std::abs(fileOf(wk) - fileOf(bk)) - std::abs(rankOf(wk) - rankOf(bk));
+  int kingDistance = std::abs(fileOf(wk) - fileOf(bk)) - std::abs(rankOf(wk) - rankOf(bk));
   score += packScore(0, initiativeBonus(endgamePart(score), pi->fileAsymmetry, kingDistance,
                                         pos.count(WhitePawn) + pos.count(BlackPawn)));
 

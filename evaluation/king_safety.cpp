@@ -61,9 +61,9 @@ Value kingShelterValue(const PawnInfo&, const Position& pos, Square ksq) {
     Bitboard enemy = theirs & FileMask[f];
     int rkThem = enemy ? relativeRank(Us, rearmost<Us>(enemy)) : 0;
     int kind = f == kingFile && rkThem == relativeRank(Us, ksq) + 1 ? StormFacingKing
-               : rkUs == 0                                         ? StormNoShield
-               : rkThem == rkUs + 1                                ? StormStopped
-                                                                   : StormFree;
+               : rkUs == 0                                          ? StormNoShield
+               : rkThem == rkUs + 1                                 ? StormStopped
+                                                                    : StormFree;
     value -= ShelterGapPenalty[d][rkUs] + PawnStormPenalty[kind][d][rkThem];
   }
   return value;

@@ -27,8 +27,8 @@ Score computeKingSafety(PawnInfo& pi, const Position& pos, Square ksq);
 // Us's castling-right bits as they are kept in the cache.
 template <Color Us>
 inline int castlingRightsOf(const Position& pos) {
-  return pos.castlingRights() & (Us == White ? WhiteKingSide | WhiteQueenSide
-                                             : BlackKingSide | BlackQueenSide);
+  return pos.castlingRights() &
+         (Us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide);
 }
 
 // The cached shelter of Us when it still fits the king square and rights,

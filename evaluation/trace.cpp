@@ -48,7 +48,8 @@ std::string evaluationReport(const Position& pos, ThreadCaches& caches) {
   Value v = evaluatePositionTraced(pos, caches);
   if (pos.side() == Black) v = -v;
 
-  static const char* const Separator = "----------------+-------------+-------------+-------------\n";
+  static const char* const Separator =
+      "----------------+-------------+-------------+-------------\n";
   std::ostringstream os;
   os << std::fixed << std::setprecision(2);
   os << "      Eval term |    White    |    Black    |    Total    \n"

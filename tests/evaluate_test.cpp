@@ -174,7 +174,8 @@ TEST_F(EvaluationTest, ReportOfAValueEvaluatorPositionIsZerosAndTheEvaluatorsVal
 TEST_F(EvaluationTest, WideNumbersTakeTheRoomTheyNeed) {
   // Black is a queen and a rook up: the material figures need six characters.
   std::string report = evaluationReport(set("rq2k3/8/8/8/8/8/7P/3K4 w - - 0 1"));
-  EXPECT_NE(report.find("       Material |   ---   --- |   ---   --- | -14.51 -14.96 \n"), std::string::npos)
+  EXPECT_NE(report.find("       Material |   ---   --- |   ---   --- | -14.51 -14.96 \n"),
+            std::string::npos)
       << report;
 }
 
@@ -235,8 +236,7 @@ TEST_F(EvaluationTest, PrivateCachesGiveTheSameReport) {
 // initiative (and the pawn race when no side has pieces).
 TEST_F(EvaluationTest, TotalRowIsTheSumOfTheTermRows) {
   std::vector<std::string> fens = benchPositions();
-  for (const char* fen : {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1",
-                                 "4k3/8/8/8/8/8/8/4K3 w - - 0 1"})
+  for (const char* fen : {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"})
     fens.push_back(fen);
   int withoutSpace = 0;
   for (const std::string& fen : fens) {
@@ -244,9 +244,8 @@ TEST_F(EvaluationTest, TotalRowIsTheSumOfTheTermRows) {
     if (materialInfo().valueEvaluator) continue;
     evaluationReport(pos);
     int mg = 0, eg = 0;
-    for (EvalTerm t : {TermMaterial, TermImbalance, TermPawns, TermKnights, TermBishops,
-                       TermRooks, TermQueens, TermMobility, TermKingSafety, TermThreats,
-                       TermPassedPawns}) {
+    for (EvalTerm t : {TermMaterial, TermImbalance, TermPawns, TermKnights, TermBishops, TermRooks,
+                       TermQueens, TermMobility, TermKingSafety, TermThreats, TermPassedPawns}) {
       mg += traced(t, White, Middlegame) - traced(t, Black, Middlegame);
       eg += traced(t, White, Endgame) - traced(t, Black, Endgame);
     }
@@ -289,7 +288,10 @@ TEST(EvaluationRules, ThresholdsAndCaps) {
 
   struct {
     int safe, behind, pieces, openFiles, space;
-  } spaces[] = {{8, 0, 16, 0, 113}, {12, 8, 16, 0, 227}, {3, 1, 10, 2, 8}, {0, 0, 16, 0, 0},
+  } spaces[] = {{8, 0, 16, 0, 113},
+                {12, 8, 16, 0, 227},
+                {3, 1, 10, 2, 8},
+                {0, 0, 16, 0, 0},
                 {5, 0, 2, 4, 10}};
   for (auto c : spaces)
     EXPECT_EQ(spaceValue(c.safe, c.behind, c.pieces, c.openFiles), c.space) << c.safe;
@@ -299,13 +301,12 @@ TEST(EvaluationRules, InitiativeAtMostHalvesTheEndgamePart) {
   struct {
     int eg, asymmetry, kingDistance, pawns, bonus;
   } cases[] = {
-      {0, 8, 7, 16, 0},       // nobody ahead
-      {300, 2, 0, 8, -8},     // 8 * (2 - 15) + 96, small enough
-      {300, 8, 7, 16, 192},   // 8 * 0 + 192
-      {-300, 8, 7, 16, -192}, // the bonus goes to black
-      {101, 0, -7, 0, -50},   // -176 limited to -trunc(101 / 2)
-      {-101, 0, -7, 0, 50},
-      {1, 0, 0, 0, 0},        // half of 1 is 0
+      {0, 8, 7, 16, 0},                         // nobody ahead
+      {300, 2, 0, 8, -8},                       // 8 * (2 - 15) + 96, small enough
+      {300, 8, 7, 16, 192},                     // 8 * 0 + 192
+      {-300, 8, 7, 16, -192},                   // the bonus goes to black
+      {101, 0, -7, 0, -50},                     // -176 limited to -trunc(101 / 2)
+      {-101, 0, -7, 0, 50},   {1, 0, 0, 0, 0},  // half of 1 is 0
   };
   for (auto c : cases)
     EXPECT_EQ(initiativeBonus(c.eg, c.asymmetry, c.kingDistance, c.pawns), c.bonus) << c.eg;
