@@ -4,10 +4,12 @@
 
 #include "board/bitboard.h"
 #include "board/psq.h"
+#include "uci/options.h"
 
 namespace brinewolf::test {
 
 void initEngineTables() {
+  initOptions();
   initPieceSquareScores();
   initBitboards();
   initHashKeys();

@@ -9,11 +9,10 @@
 namespace brinewolf {
 
 namespace {
-// Input is copied by the command loop while search threads copy their output,
-// into one file buffer that shares the last character: every copy, and every
-// flush of the file, holds this lock.
+// Both directions write into one file buffer and share the last character
+// written: every copy into the log, and every flush of it, holds this lock.
 std::mutex logMutex;
-int lastLoggedChar = '\n';
+char lastLoggedChar = '\n';
 
 struct DebugLog {
   std::ofstream file;
@@ -26,7 +25,7 @@ struct DebugLog {
   void start(const std::string& name) {
     if (file.is_open()) return;
     file.open(name, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) return;
+    if (!file.is_open()) return;  // nothing to log into: the streams stay as they are
     std::cin.rdbuf(&inputMirror);
     std::cout.rdbuf(&outputMirror);
     mirrorsInstalled = true;
@@ -39,6 +38,8 @@ struct DebugLog {
       std::cout.rdbuf(outputMirror.wrapped());
       std::cin.rdbuf(inputMirror.wrapped());
       mirrorsInstalled = false;
+      outputMirror.finishLine();
+      inputMirror.finishLine();
     }
     std::lock_guard<std::mutex> lock(logMutex);
     if (file.is_open()) file.close();
@@ -46,11 +47,18 @@ struct DebugLog {
 };
 }  // namespace
 
-void LogMirrorBuffer::copyToLog(char c) {
+void LogMirrorBuffer::finishLine() {
+  if (line.empty()) return;
   std::lock_guard<std::mutex> lock(logMutex);
   if (lastLoggedChar == '\n') logBuffer->sputn(prefix, 3);
-  logBuffer->sputc(c);
-  lastLoggedChar = static_cast<unsigned char>(c);
+  logBuffer->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+  lastLoggedChar = line.back();
+  line.clear();
+}
+
+void LogMirrorBuffer::copyToLog(char c) {
+  line += c;
+  if (c == '\n') finishLine();
 }
 
 int LogMirrorBuffer::sync() {
@@ -61,11 +69,20 @@ int LogMirrorBuffer::sync() {
   return wrappedBuffer->pubsync();
 }
 
-LogMirrorBuffer::int_type LogMirrorBuffer::underflow() { return wrappedBuffer->sgetc(); }
+// Looking ahead copies nothing; at the end of input an unfinished last line
+// is copied as it stands.
+LogMirrorBuffer::int_type LogMirrorBuffer::underflow() {
+  int_type c = wrappedBuffer->sgetc();
+  if (traits_type::eq_int_type(c, traits_type::eof())) finishLine();
+  return c;
+}
 
 LogMirrorBuffer::int_type LogMirrorBuffer::uflow() {
   int_type c = wrappedBuffer->sbumpc();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) copyToLog(traits_type::to_char_type(c));
+  if (traits_type::eq_int_type(c, traits_type::eof()))
+    finishLine();
+  else
+    copyToLog(traits_type::to_char_type(c));
   return c;
 }
 

@@ -11,12 +11,16 @@ namespace brinewolf {
 struct UciOption;
 
 // A stream buffer with no buffer of its own that passes every character to
-// the stream's original buffer and copies it to the log.
+// the stream's original buffer and copies it to the log. The command loop
+// reads input while search threads write output, so each direction gathers
+// its current line and copies it whole, under one lock for the log.
 class LogMirrorBuffer : public std::streambuf {
  public:
   LogMirrorBuffer(std::streambuf* wrapped, std::streambuf* log, const char* prefix)
       : wrappedBuffer(wrapped), logBuffer(log), prefix(prefix) {}
   std::streambuf* wrapped() const { return wrappedBuffer; }
+  // Copies what has been gathered of an unfinished line.
+  void finishLine();
 
  protected:
   int sync() override;
@@ -30,6 +34,7 @@ class LogMirrorBuffer : public std::streambuf {
   std::streambuf* wrappedBuffer;  // not owned
   std::streambuf* logBuffer;      // not owned
   const char* prefix;
+  std::string line;               // characters not yet copied
 };
 
 // The first non-empty name opens (empties) that file and starts the log; a
