@@ -289,6 +289,17 @@ TEST(Flip, StartPositionKeepsItsBoardWithBlackToMove) {
   EXPECT_EQ(checkBoardPrint(p), "");
 }
 
+TEST(Flip, WorksAfterAGameLongerThanTenThousandPlies) {
+  std::string moves;
+  for (int i = 0; i < 2501; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+  ProgramResult r = runProgram({"position startpos moves" + moves, "d", "flip", "d"});
+  ASSERT_TRUE(r.cleanExit());
+  std::vector<BoardPrint> prints = boardPrints(r.out);
+  ASSERT_EQ(prints.size(), 2u);
+  EXPECT_EQ(prints[0].fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 10004 5003");
+  EXPECT_EQ(prints[1].fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 10004 5003");
+}
+
 // The legal moves of a position in generation order, as text.
 std::vector<std::string> legalMoveTexts(const std::string& fen, bool chess960 = false) {
   Game game(fen, chess960);
