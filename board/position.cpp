@@ -229,8 +229,11 @@ bool Position::parseFen(const std::string& fen) {
   currentState->halfmoveClock = halfmoveClock;
   pliesPlayed = std::max(2 * (fullmoveNumber - 1), 0) + (sideToMove == Black);
 
+  // Checked before the record is filled: the piece-square sum of a board with
+  // too many pieces would overflow the packed score.
+  if (!isPlayable()) return false;
   recomputeState(*currentState);
-  return isPlayable();
+  return true;
 }
 
 // A position the engine can play from: no pawn on the first or last rank,
