@@ -135,6 +135,8 @@ std::vector<std::string> hostileFens() {
       "4k3/8/8/8/8/8/8/4K2p w - - 0 1",
       "QQQQQQQQ/QQQQQQQQ/8/8/8/8/kK6/8 w - - 0 1",
       "k1k5/8/8/8/8/8/8/K7 w - - 0 1",
+      "QQQQQQQQ/QRRBBNN1/8/8/8/8/8/K6k b - - 0 1",  // the most material a side may have
+      "qqqqqqqq/qrrbbnn1/8/8/8/8/8/K6k w - - 0 1",
       "8/8/8/8/8/8/8/Kk6 w - - 0 1",
       "pppppppp/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/PPPPPPPP w - - 0 1",
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra words",
