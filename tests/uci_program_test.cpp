@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "board/movegen.h"
 #include "tests/engine_setup.h"
@@ -405,7 +406,8 @@ TEST(Bench, LimitThatIsNoNumberEndsOnlyTheCommand) {
 }
 
 TEST(Bench, PositionsFileSkipsEmptyLinesAndReportsRefusedTexts) {
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "brinewolf-bench-test.epd";
+  std::filesystem::path file = std::filesystem::temp_directory_path() /
+                               ("brinewolf-bench-" + std::to_string(::getpid()) + ".epd");
   {
     std::ofstream out(file);
     out << StartPosFen << "\n\n\nnot a position\n" << KiwipeteFen << "\n";
