@@ -28,6 +28,8 @@ int pieceFromLetter(char c) {
   return static_cast<int>(p - PieceLetters);
 }
 
+constexpr int MaxFenCounter = 999999999;
+
 // Whole decimal number made of digits only, within [0, limit].
 bool parseCounter(const std::string& text, int limit, int& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -219,14 +221,19 @@ bool Position::parseFen(const std::string& fen) {
       currentState->enPassantSquare = ep;
   }
 
+  // Counters up to nine digits: far more than any list of moves can reach, so
+  // the text that toFen writes after a long game is always read back.
   int halfmoveClock = 0, fullmoveNumber = 0;
-  if (!halfmoves.empty() && !parseCounter(halfmoves, 9999, halfmoveClock)) return false;
-  if (!fullmoves.empty() && !parseCounter(fullmoves, 999999, fullmoveNumber)) return false;
+  if (!halfmoves.empty() && !parseCounter(halfmoves, MaxFenCounter, halfmoveClock)) return false;
+  if (!fullmoves.empty() && !parseCounter(fullmoves, MaxFenCounter, fullmoveNumber)) return false;
   currentState->halfmoveClock = halfmoveClock;
   pliesPlayed = std::max(2 * (fullmoveNumber - 1), 0) + (sideToMove == Black);
 
+  // Checked before the record is filled: the piece-square sum of a board with
+  // too many pieces would overflow the packed score.
+  if (!isPlayable()) return false;
   recomputeState(*currentState);
-  return isPlayable();
+  return true;
 }
 
 // A position the engine can play from: no pawn on the first or last rank,

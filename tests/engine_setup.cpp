@@ -6,10 +6,12 @@
 #include "board/psq.h"
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
+#include "uci/options.h"
 
 namespace brinewolf::test {
 
 void initEngineTables() {
+  initOptions();
   initPieceSquareScores();
   initBitboards();
   initHashKeys();

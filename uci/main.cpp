@@ -3,15 +3,28 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "board/psq.h"
+#include "evaluation/bitbase.h"
+#include "evaluation/pawns.h"
+#include "uci/options.h"
 #include "uci/output.h"
+#include "uci/seams.h"
+#include "uci/uci.h"
 
 using namespace brinewolf;
 
-int main() {
+int main(int argc, char* argv[]) {
   std::cout << engineIdentity(false) << std::endl;
+  initOptions();
   initPieceSquareScores();
   initBitboards();
   initHashKeys();
-  // Seam: the command loop comes next; until then the program only identifies itself.
+  initKpkBitbase();
+  seam::initSearch();
+  initPawnTables();
+  seam::initThreadGroup();
+  seam::initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
+  seam::resizeTranspositionTable(optionAsInt(globalOptions.at("Hash")));
+  uciCommandLoop(argc, argv);
+  seam::shutdownThreadGroup();
   return 0;
 }

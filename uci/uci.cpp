@@ -1,0 +1,133 @@
+#include "uci/uci.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "evaluation/thread_caches.h"
+#include "evaluation/trace.h"
+#include "uci/benchmark.h"
+#include "uci/notation.h"
+#include "uci/options.h"
+#include "uci/output.h"
+#include "uci/seams.h"
+
+namespace brinewolf {
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::unique_ptr<StateRecordList> setupStates = std::make_unique<StateRecordList>(1);
+
+void positionCommand(Position& pos, std::istream& words) {
+  std::string token, fen;
+  words >> token;
+  if (token == "startpos") {
+    fen = StartFen;
+    words >> token;  // the "moves" keyword, unchecked
+  } else if (token == "fen") {
+    while (words >> token && token != "moves") fen += token + " ";
+  } else {
+    return;
+  }
+
+  // The new list replaces the old one only once its position is set: text
+  // that is refused leaves the position, its records and the game as they were.
+  auto states = std::make_unique<StateRecordList>(1);
+  if (!pos.setFromFen(fen, optionAsInt(globalOptions.at("UCI_Chess960")), &states->back(),
+                      seam::mainSearchThread()))
+    return;
+  setupStates = std::move(states);
+
+  while (words >> token) {
+    Move m = parseMove(pos, token);
+    if (m == NoMove) break;
+    setupStates->emplace_back();
+    pos.makeMove(m, setupStates->back(), pos.moveGivesCheck(m));
+  }
+}
+
+void setoptionCommand(std::istream& words) {
+  std::string token, name, value;
+  words >> token;  // normally "name", unchecked
+  while (words >> token && token != "value") name += (name.empty() ? "" : " ") + token;
+  while (words >> token) value += (value.empty() ? "" : " ") + token;
+
+  auto entry = globalOptions.find(name);
+  if (entry == globalOptions.end())
+    std::cout << OutputLock << "No such option: " << name << std::endl << OutputUnlock;
+  else
+    assignOptionText(entry->second, value);
+}
+
+void uciCommand() {
+  std::ostringstream reply;
+  reply << "id name " << engineIdentity(true) << "\n";
+  printOptions(reply, globalOptions) << "\nuciok";
+  std::cout << OutputLock << reply.str() << std::endl << OutputUnlock;
+}
+
+// "eval" evaluates with caches of its own: the value is the same as with the
+// main search thread's caches, and a search running meanwhile is left alone.
+void evalCommand(const Position& pos) {
+  static const std::unique_ptr<ThreadCaches> caches = std::make_unique<ThreadCaches>();
+  std::cout << OutputLock << evaluationReport(pos, *caches) << std::endl << OutputUnlock;
+}
+
+bool runCommand(Position& pos, const std::string& command) {
+  std::istringstream words(command);
+  std::string token;
+  words >> token;
+
+  if (token == "quit") {
+    seam::stopCommand();
+    return false;
+  }
+  if (token == "stop")
+    seam::stopCommand();
+  else if (token == "ponderhit")
+    seam::ponderhitCommand();  // acts as "stop" when the search waits for it
+  else if (token == "uci")
+    uciCommand();
+  else if (token == "ucinewgame")
+    seam::newGameCommand();
+  else if (token == "isready")
+    std::cout << OutputLock << "readyok" << std::endl << OutputUnlock;
+  else if (token == "go")
+    seam::goCommand(pos, setupStates, words);
+  else if (token == "position")
+    positionCommand(pos, words);
+  else if (token == "setoption")
+    setoptionCommand(words);
+  else if (token == "flip")
+    pos.flipColors();
+  else if (token == "bench")
+    runBenchmark(pos, words);
+  else if (token == "d")
+    printBoard(std::cout << OutputLock, pos) << std::endl << OutputUnlock;
+  else if (token == "eval")
+    evalCommand(pos);
+  else if (token == "perft")
+    perftCommand(pos, words);
+  else
+    std::cout << OutputLock << "Unknown command: " << command << std::endl << OutputUnlock;
+  return true;
+}
+
+void uciCommandLoop(int argc, char* argv[]) {
+  Position pos;
+  pos.setFromFen(StartFen, false, &setupStates->back(), seam::mainSearchThread());
+
+  std::string command;
+  for (int i = 1; i < argc; ++i) command += std::string(argv[i]) + " ";
+
+  if (argc > 1) {
+    runCommand(pos, command);
+  } else {
+    while (true) {
+      if (!std::getline(std::cin, command)) command = "quit";
+      if (!runCommand(pos, command)) break;
+    }
+  }
+  seam::waitForSearchEnd();
+}
+
+}  // namespace brinewolf

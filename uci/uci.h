@@ -1,0 +1,32 @@
+// The command loop: reads one command per line (or one from the program's
+// arguments), dispatches it by its first word and answers the commands that
+// need only the board.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "board/position.h"
+
+namespace brinewolf {
+
+extern const char* const StartFen;
+
+// The loop's state list: one zeroed record before the first "position";
+// replaced by every "position" that sets a position, handed on by "go".
+extern std::unique_ptr<StateRecordList> setupStates;
+
+// Runs until "quit" or end of input, or once for the command in argv[1..].
+void uciCommandLoop(int argc, char* argv[]);
+
+// Runs one command line on the loop's position; false when the loop should end.
+bool runCommand(Position& pos, const std::string& command);
+
+// Command handlers, each reading the words after the command word.
+void positionCommand(Position& pos, std::istream& words);
+void setoptionCommand(std::istream& words);
+void uciCommand();
+void evalCommand(const Position& pos);
+
+}  // namespace brinewolf
