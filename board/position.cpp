@@ -205,7 +205,10 @@ bool Position::parseFen(const std::string& fen) {
 
   // The en-passant square is kept only where a capture there is possible:
   // on its own rank, behind the pawn just pushed, with both squares it passed
-  // empty and a pawn of the side to move attacking it.
+  // empty and a pawn of the side to move attacking it. The push must also have
+  // been playable: with the pawn back on its origin the side to move was not
+  // in check (otherwise a check along a line through the square could be
+  // blocked by the capture, which move generation does not expect).
   currentState->enPassantSquare = NoSquare;
   if (!enPassant.empty() && enPassant != "-") {
     if (enPassant.size() != 2 || enPassant[0] < 'a' || enPassant[0] > 'h' ||
@@ -213,10 +216,15 @@ bool Position::parseFen(const std::string& fen) {
       return false;
     Square ep = makeSquare(enPassant[0] - 'a', enPassant[1] - '1');
     Color us = sideToMove, them = us ^ 1;
-    if (relativeRank(us, ep) == 5 && placement[ep - pawnPush(us)] == makePiece(them, Pawn) &&
-        isEmpty(ep) && isEmpty(ep + pawnPush(us)) &&
-        (attackersOf(ep, pieces()) & piecesOf(us, Pawn)))
-      currentState->enPassantSquare = ep;
+    Square pushed = ep - pawnPush(us), origin = ep + pawnPush(us);
+    if (relativeRank(us, ep) == 5 && placement[pushed] == makePiece(them, Pawn) &&
+        isEmpty(ep) && isEmpty(origin) && (attackersOf(ep, pieces()) & piecesOf(us, Pawn))) {
+      Bitboard before = pieces() ^ SquareMask[pushed] ^ SquareMask[origin];
+      Square ksq = kingSquare(us);
+      bool checkedBefore = (attackersOf(ksq, before) & piecesOf(them) & ~SquareMask[pushed]) ||
+                           (LeaperAttacks[makePiece(them, Pawn)][origin] & SquareMask[ksq]);
+      if (!checkedBefore) currentState->enPassantSquare = ep;
+    }
   }
 
   int halfmoveClock = 0, fullmoveNumber = 0;
@@ -323,9 +331,17 @@ std::string Position::toFen() const {
   const int rights = castlingRights();
   for (int right = 1; right < 16; right <<= 1)
     if (rights & right) {
-      if (isChess960)
-        ss << static_cast<char>((right >= BlackKingSide ? 'a' : 'A') +
-                                fileOf(castlingRookOrigin[right]));
+      // K and Q name the outermost rook; a standard game set up with a file
+      // letter for an inner rook keeps that letter, so that the text reads back
+      // as the same position.
+      const Color c = right >= BlackKingSide ? Black : White;
+      const Square rook = castlingRookOrigin[right];
+      const int step = rook > kingSquare(c) ? 1 : -1;
+      bool outermost = true;
+      for (Square s = rook + step; fileOf(s) != (step > 0 ? 0 : 7); s += step)
+        if (placement[s] == makePiece(c, Rook)) outermost = false;
+      if (isChess960 || !outermost)
+        ss << static_cast<char>((c == Black ? 'a' : 'A') + fileOf(rook));
       else
         ss << "KQkq"[__builtin_ctz(right)];
     }

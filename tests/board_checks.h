@@ -37,6 +37,13 @@ std::vector<Move> referenceLegalMoves(const Position& pos);
 // makes and unmakes the moves).
 uint64_t referencePerft(Position& pos, int depth);
 
+// Empty when the position passes every check: board forms and record as
+// above; the generator kinds against each other (Captures plus Quiets,
+// QuietChecks, Evasions) and Legal against the reference; every legal move
+// made and unmade with its check flag, counters and keys right; the FEN text
+// read back and the colours flipped twice give the position back.
+std::string nodeFaults(Position& pos);
+
 // The moves of a generated list, sorted.
 std::vector<Move> sorted(const ScoredMove* begin, const ScoredMove* end);
 

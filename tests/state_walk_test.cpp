@@ -24,145 +24,8 @@ struct Coverage {
   int nullMoves = 0, checks = 0, evasions = 0;
 };
 
-std::string difference(const std::vector<Move>& have, const std::vector<Move>& want,
-                       bool chess960) {
-  std::vector<Move> extra, missing;
-  std::set_difference(have.begin(), have.end(), want.begin(), want.end(),
-                      std::back_inserter(extra));
-  std::set_difference(want.begin(), want.end(), have.begin(), have.end(),
-                      std::back_inserter(missing));
-  std::ostringstream out;
-  out << "extra [" << movesText(extra, chess960) << "] missing [" << movesText(missing, chess960)
-      << "]";
-  return out.str();
-}
-
-template <GenerationKind Kind>
-std::vector<Move> generated(const Position& pos) {
-  ScoredMove list[MoveListCapacity];
-  return sorted(list, generate<Kind>(pos, list));
-}
-
-bool hasDuplicates(const std::vector<Move>& sortedMoves) {
-  return std::adjacent_find(sortedMoves.begin(), sortedMoves.end()) != sortedMoves.end();
-}
-
-// The generator kinds against each other and against the reference.
-std::string listFaults(const Position& pos) {
-  std::ostringstream out;
-  const bool c960 = pos.chess960();
-  const std::vector<Move> legal = generated<GenerationKind::Legal>(pos);
-  const std::vector<Move> reference = referenceLegalMoves(pos);
-  if (hasDuplicates(legal)) out << "Legal repeats a move; ";
-  if (legal != reference) out << "Legal vs reference: " << difference(legal, reference, c960) << "; ";
-
-  auto filtered = [&](std::vector<Move> moves) {
-    std::erase_if(moves, [&](Move m) { return !pos.isLegalMove(m); });
-    return moves;
-  };
-  if (pos.checkers()) {
-    std::vector<Move> evasions = filtered(generated<GenerationKind::Evasions>(pos));
-    if (evasions != legal) out << "Evasions filtered: " << difference(evasions, legal, c960) << "; ";
-    return out.str();
-  }
-
-  const std::vector<Move> captures = generated<GenerationKind::Captures>(pos);
-  const std::vector<Move> quiets = generated<GenerationKind::Quiets>(pos);
-  const std::vector<Move> all = generated<GenerationKind::AllPseudoLegal>(pos);
-  std::vector<Move> both;
-  std::merge(captures.begin(), captures.end(), quiets.begin(), quiets.end(),
-             std::back_inserter(both));
-  if (both != all) out << "Captures + Quiets vs AllPseudoLegal: " << difference(both, all, c960) << "; ";
-  if (filtered(all) != legal) out << "AllPseudoLegal filtered differs from Legal; ";
-
-  // QuietChecks holds the quiet moves that give check, except king steps onto
-  // a queen line of the enemy king, rook and bishop promotions, and knight
-  // promotions whose knight does not attack the king itself.
-  const Square eksq = pos.kingSquare(pos.side() ^ 1);
-  std::vector<Move> expected;
-  for (Move m : quiets) {
-    if (!pos.moveGivesCheck(m)) continue;
-    if (moveKind(m) == PromotionMove &&
-        (promotionType(m) != Knight || !(LeaperAttacks[WhiteKnight][moveTo(m)] & SquareMask[eksq])))
-      continue;
-    if (moveKind(m) == NormalMove && typeOf(pos.pieceOn(moveFrom(m))) == King &&
-        (EmptyBoardAttacks[Queen][eksq] & SquareMask[moveTo(m)]))
-      continue;
-    expected.push_back(m);
-  }
-  const std::vector<Move> quietChecks = generated<GenerationKind::QuietChecks>(pos);
-  if (hasDuplicates(quietChecks)) out << "QuietChecks repeats a move; ";
-  if (quietChecks != expected)
-    out << "QuietChecks: " << difference(quietChecks, expected, c960) << "; ";
-  return out.str();
-}
-
-// Makes and unmakes every legal move, checking the position in between.
-std::string moveFaults(Position& pos) {
-  std::ostringstream out;
-  const std::string fen = pos.toFen();
-  const Key key = pos.key();
-  const Position before = pos;
-  const StateRecord* record = pos.state();
-  for (const ScoredMove& sm : MoveList(pos)) {
-    const Move m = sm.move;
-    const bool givesCheck = pos.moveGivesCheck(m);
-    const bool resets = pos.isCapture(m) || typeOf(pos.pieceOn(moveFrom(m))) == Pawn;
-    const Piece captured = moveKind(m) == EnPassantMove  ? makePiece(pos.side() ^ 1, Pawn)
-                           : moveKind(m) == CastlingMove ? NoPiece
-                                                         : pos.pieceOn(moveTo(m));
-    const Key speculative = pos.speculativeKeyAfter(m);
-
-    StateRecord st;
-    pos.makeMove(m, st, givesCheck);
-    std::string fault = PositionInspector::boardFault(pos) + stateFault(pos);
-    const bool inCheck = pos.attackersOf(pos.kingSquare(pos.side()), pos.pieces()) &
-                         pos.piecesOf(pos.side() ^ 1);
-    if (givesCheck != inCheck) fault += "moveGivesCheck wrong; ";
-    if (st.previous != record || st.capturedPiece != captured) fault += "previous/captured; ";
-    if (st.halfmoveClock != (resets ? 0 : record->halfmoveClock + 1) ||
-        st.pliesSinceNull != record->pliesSinceNull + 1)
-      fault += "counters; ";
-    if (moveKind(m) == NormalMove && record->enPassantSquare == NoSquare &&
-        st.enPassantSquare == NoSquare && st.castlingRights == record->castlingRights &&
-        speculative != st.positionKey)
-      fault += "speculativeKeyAfter differs; ";
-    pos.unmakeMove(m);
-
-    fault += PositionInspector::differences(before, pos);
-    if (pos.toFen() != fen || pos.key() != key) fault += "not restored; ";
-    if (!fault.empty()) out << formatMove(m, pos.chess960()) << ": " << fault;
-  }
-  return out.str();
-}
-
-// The position read back from its FEN text, and flipped twice.
-std::string textFaults(const Position& pos) {
-  std::ostringstream out;
-  const std::string fen = pos.toFen();
-  Game copy(fen, pos.chess960());
-  if (copy.pos.key() != pos.key() || copy.pos.toFen() != fen) out << "FEN round trip; ";
-
-  copy.pos.flipColors();
-  Position& flipped = copy.pos;
-  std::string fault = PositionInspector::boardFault(flipped) + stateFault(flipped);
-  if (!fault.empty()) out << "flipped: " << fault;
-  if (flipped.pieceSquareScore() != -pos.pieceSquareScore() ||
-      flipped.nonPawnMaterial(White) != pos.nonPawnMaterial(Black) ||
-      flipped.nonPawnMaterial(Black) != pos.nonPawnMaterial(White) ||
-      MoveList(flipped).size() != MoveList(pos).size() ||
-      bitCount(flipped.checkers()) != bitCount(pos.checkers()))
-    out << "flipped position is not the mirror; ";
-  flipped.flipColors();
-  if (flipped.toFen() != fen || flipped.key() != pos.key()) out << "flip twice: " << flipped.toFen() << "; ";
-  return out.str();
-}
-
 bool checkNode(Position& pos, const std::string& line) {
-  std::string fault = PositionInspector::boardFault(pos) + stateFault(pos);
-  if (fault.empty()) fault = listFaults(pos);
-  if (fault.empty()) fault = moveFaults(pos);
-  if (fault.empty()) fault = textFaults(pos);
+  std::string fault = nodeFaults(pos);
   if (fault.empty()) return true;
   ADD_FAILURE() << pos.toFen() << " after" << line << "\n  " << fault;
   return false;
@@ -277,7 +140,6 @@ TEST(StateWalk, StandardGamesKeepEveryIncrementalField) {
   Coverage coverage;
   uint64_t seed = 1;
   for (const char* fen : StandardStarts) walk(fen, false, seed++, coverage);
-  printf("DBG %d %d %d %d [%d %d %d %d] %d %d %d\n", coverage.kingSideCastles, coverage.queenSideCastles, coverage.enPassants, coverage.castlingRookCaptures, coverage.promotions[0], coverage.promotions[1], coverage.promotions[2], coverage.promotions[3], coverage.nullMoves, coverage.checks, coverage.evasions);
   EXPECT_GT(coverage.kingSideCastles, 0);
   EXPECT_GT(coverage.queenSideCastles, 0);
   EXPECT_GT(coverage.enPassants, 0);
@@ -296,7 +158,6 @@ TEST(StateWalk, Chess960GamesKeepEveryIncrementalField) {
   EXPECT_GT(coverage.queenSideCastles, 0);
   EXPECT_GT(coverage.castlingRookCaptures, 0);
   EXPECT_GT(coverage.nullMoves, 0);
-  printf("DBG %d %d %d %d [%d %d %d %d] %d %d %d\n", coverage.kingSideCastles, coverage.queenSideCastles, coverage.enPassants, coverage.castlingRookCaptures, coverage.promotions[0], coverage.promotions[1], coverage.promotions[2], coverage.promotions[3], coverage.nullMoves, coverage.checks, coverage.evasions);
 }
 
 }  // namespace
