@@ -182,6 +182,27 @@ TEST(Castling, PiecesLandOnTheirSquares) {
   }
 }
 
+// The most pieces a side may have: nine queens, two rooks, two bishops, two
+// knights. The lists keep room for the most moves such positions can have.
+TEST(MoveListCapacity, LargestPositionsFit) {
+  struct Case {
+    const char* fen;
+    int legal;
+  };
+  const Case cases[] = {
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 218},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 20},
+  };
+  for (const Case& c : cases) {
+    Game game(c.fen);
+    ScoredMove list[MoveListCapacity];
+    const std::vector<Move> legal = sorted(list, generateLegal(game.pos, list));
+    EXPECT_EQ(static_cast<int>(legal.size()), c.legal) << c.fen;
+    EXPECT_EQ(legal, referenceLegalMoves(game.pos)) << c.fen;
+    EXPECT_LE(generateAllPseudoLegal(game.pos, list) - list, MoveListCapacity) << c.fen;
+  }
+}
+
 // Small positions whose legal and checking moves are worked out by hand; their
 // counts deeper down must equal those of the reference generator.
 TEST(SmallPositions, MovesAsWorkedOut) {
