@@ -28,6 +28,10 @@ int pieceFromLetter(char c) {
   return static_cast<int>(p - PieceLetters);
 }
 
+// The largest counters FEN text may give.
+constexpr int MaxHalfmoveClock = 9999;
+constexpr int MaxFullmoveNumber = 999999;
+
 // Whole decimal number made of digits only, within [0, limit].
 bool parseCounter(const std::string& text, int limit, int& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -228,8 +232,10 @@ bool Position::parseFen(const std::string& fen) {
   }
 
   int halfmoveClock = 0, fullmoveNumber = 0;
-  if (!halfmoves.empty() && !parseCounter(halfmoves, 9999, halfmoveClock)) return false;
-  if (!fullmoves.empty() && !parseCounter(fullmoves, 999999, fullmoveNumber)) return false;
+  if (!halfmoves.empty() && !parseCounter(halfmoves, MaxHalfmoveClock, halfmoveClock))
+    return false;
+  if (!fullmoves.empty() && !parseCounter(fullmoves, MaxFullmoveNumber, fullmoveNumber))
+    return false;
   currentState->halfmoveClock = halfmoveClock;
   pliesPlayed = std::max(2 * (fullmoveNumber - 1), 0) + (sideToMove == Black);
 
@@ -350,7 +356,11 @@ std::string Position::toFen() const {
     ss << " - ";
   else
     ss << ' ' << formatSquare(enPassantSquare()) << ' ';
-  ss << halfmoveClock() << ' ' << 1 + (pliesPlayed - (sideToMove == Black)) / 2;
+  // Counters that moves have carried past what FEN text may give are written
+  // at that limit, so that the text still reads back (the colour flip and the
+  // search threads' root positions go through it).
+  ss << std::min(halfmoveClock(), MaxHalfmoveClock) << ' '
+     << std::min(1 + (pliesPlayed - (sideToMove == Black)) / 2, MaxFullmoveNumber);
   return ss.str();
 }
 

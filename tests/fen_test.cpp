@@ -11,6 +11,7 @@
 #include "board/random.h"
 #include "tests/board_checks.h"
 #include "tests/engine_setup.h"
+#include "uci/notation.h"
 
 namespace brinewolf::test {
 namespace {
@@ -262,6 +263,22 @@ TEST(FenText, FlipMirrorsTheText) {
     game.pos.flipColors();
     EXPECT_EQ(game.pos.toFen(), c.fen);
   }
+}
+
+// Moves may carry the counters past what FEN text may give; the text written
+// then must still read back.
+TEST(FenText, CountersCarriedPastTheLimitsStillReadBack) {
+  Game game("4k3/8/8/8/8/8/8/4K2R w - - 9999 999999");
+  for (const char* text : {"h1h2", "e8e7"}) {
+    Move m = parseMove(game.pos, text);
+    game.pos.makeMove(m, game.states.emplace_back(), game.pos.moveGivesCheck(m));
+  }
+  EXPECT_EQ(game.pos.halfmoveClock(), 10001);
+  const std::string fen = game.pos.toFen();
+  EXPECT_EQ(fen, "8/4k3/8/8/8/8/7R/4K3 w - - 9999 999999");
+  EXPECT_EQ(Game(fen).pos.key(), game.pos.key());
+  game.pos.flipColors();
+  EXPECT_EQ(game.pos.toFen(), "4k3/7r/8/8/8/8/4K3/8 b - - 9999 999999");
 }
 
 // Random edits of valid text, and random boards: whatever is accepted must be
