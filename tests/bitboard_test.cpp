@@ -1,5 +1,7 @@
 // The square, line and attack tables against plain geometry, and the slider
 // lookups of this build's attack index against ray walks.
+#include "board/bitboard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "board/bitboard.h"
 #include "board/random.h"
 
 namespace brinewolf::test {
@@ -148,8 +149,7 @@ TEST(BitboardTables, EdgeCases) {
       {"line e4 e4", LineThrough[sq("e4")][sq("e4")], 0},
       {"rook a1 over a4 c1", rookAttacks(sq("a1"), bb({"a4", "c1"})),
        bb({"a2", "a3", "a4", "b1", "c1"})},
-      {"ring e4 1", RingMask[sq("e4")][0],
-       bb({"d3", "e3", "f3", "d4", "f4", "d5", "e5", "f5"})},
+      {"ring e4 1", RingMask[sq("e4")][0], bb({"d3", "e3", "f3", "d4", "f4", "d5", "e5", "f5"})},
       {"ring a1 7", RingMask[sq("a1")][6], (file_h | rank_8)},
       {"ring a1 8", RingMask[sq("a1")][7], 0},
       {"ranks ahead white 8", RanksAheadMask[White][7], 0},

@@ -120,9 +120,9 @@ namespace {
 struct Delta {
   int df, dr;
 };
-constexpr Delta KnightDeltas[8] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+constexpr Delta KnightDeltas[8] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr Delta KingDeltas[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1},
+constexpr Delta KingDeltas[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 constexpr Delta RookDirections[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr Delta BishopDirections[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -235,10 +235,18 @@ std::vector<Move> referenceLegalMoves(const Position& pos) {
         }
         break;
       }
-      case Knight: leaps(KnightDeltas); break;
-      case King: leaps(KingDeltas); break;
-      case Bishop: rays(BishopDirections); break;
-      case Rook: rays(RookDirections); break;
+      case Knight:
+        leaps(KnightDeltas);
+        break;
+      case King:
+        leaps(KingDeltas);
+        break;
+      case Bishop:
+        rays(BishopDirections);
+        break;
+      case Rook:
+        rays(RookDirections);
+        break;
       case Queen:
         rays(BishopDirections);
         rays(RookDirections);
@@ -336,7 +344,8 @@ std::string listFaults(const Position& pos) {
   const std::vector<Move> legal = generated<GenerationKind::Legal>(pos);
   const std::vector<Move> reference = referenceLegalMoves(pos);
   if (hasDuplicates(legal)) out << "Legal repeats a move; ";
-  if (legal != reference) out << "Legal vs reference: " << difference(legal, reference, c960) << "; ";
+  if (legal != reference)
+    out << "Legal vs reference: " << difference(legal, reference, c960) << "; ";
 
   auto filtered = [&](std::vector<Move> moves) {
     std::erase_if(moves, [&](Move m) { return !pos.isLegalMove(m); });
@@ -344,7 +353,8 @@ std::string listFaults(const Position& pos) {
   };
   if (pos.checkers()) {
     std::vector<Move> evasions = filtered(generated<GenerationKind::Evasions>(pos));
-    if (evasions != legal) out << "Evasions filtered: " << difference(evasions, legal, c960) << "; ";
+    if (evasions != legal)
+      out << "Evasions filtered: " << difference(evasions, legal, c960) << "; ";
     return out.str();
   }
 
@@ -354,7 +364,8 @@ std::string listFaults(const Position& pos) {
   std::vector<Move> both;
   std::merge(captures.begin(), captures.end(), quiets.begin(), quiets.end(),
              std::back_inserter(both));
-  if (both != all) out << "Captures + Quiets vs AllPseudoLegal: " << difference(both, all, c960) << "; ";
+  if (both != all)
+    out << "Captures + Quiets vs AllPseudoLegal: " << difference(both, all, c960) << "; ";
   if (filtered(all) != legal) out << "AllPseudoLegal filtered differs from Legal; ";
 
   // QuietChecks holds the quiet moves that give check, except king steps onto
@@ -398,8 +409,8 @@ std::string moveFaults(Position& pos) {
     StateRecord st;
     pos.makeMove(m, st, givesCheck);
     std::string fault = PositionInspector::boardFault(pos) + stateFault(pos);
-    const bool inCheck = pos.attackersOf(pos.kingSquare(pos.side()), pos.pieces()) &
-                         pos.piecesOf(pos.side() ^ 1);
+    const bool inCheck =
+        pos.attackersOf(pos.kingSquare(pos.side()), pos.pieces()) & pos.piecesOf(pos.side() ^ 1);
     if (givesCheck != inCheck) fault += "moveGivesCheck wrong; ";
     if (st.previous != record || st.capturedPiece != captured) fault += "previous/captured; ";
     if (st.halfmoveClock != (resets ? 0 : record->halfmoveClock + 1) ||
@@ -436,7 +447,8 @@ std::string textFaults(const Position& pos) {
       bitCount(flipped.checkers()) != bitCount(pos.checkers()))
     out << "flipped position is not the mirror; ";
   flipped.flipColors();
-  if (flipped.toFen() != fen || flipped.key() != pos.key()) out << "flip twice: " << flipped.toFen() << "; ";
+  if (flipped.toFen() != fen || flipped.key() != pos.key())
+    out << "flip twice: " << flipped.toFen() << "; ";
   return out.str();
 }
 

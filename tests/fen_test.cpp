@@ -62,7 +62,7 @@ TEST(FenText, RefusesTextThatIsNoPlayablePosition) {
       "4k2k/8/8/8/8/8/8/4K3 w - - 0 1",
       "QQQQQQQQ/QQQQQQQQ/Q7/8/8/8/8/4K2k w - - 0 1",  // more than a piece list holds
       "NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNK3k w - - 0 1",
-      "4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1",        // nine pawns and promoted pieces
+      "4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1",  // nine pawns and promoted pieces
       "4k3/8/8/8/8/PPPPPPPP/8/NNN1K3 w - - 0 1",
       "rrrk4/pppppppp/8/8/8/8/8/4K3 b - - 0 1",
       "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",  // pawns on the first or last rank
@@ -162,8 +162,8 @@ TEST(FenText, AcceptedFieldsReadAsDocumented) {
       {"rk6/8/8/8/8/8/8/4K3 w a - 0 1", true, "rk6/8/8/8/8/8/8/4K3 w a - 0 1", 0},
       // A standard game keeps the file letter of an inner rook, so that the
       // text reads back as the same position.
-      {"1r2k1r1/8/8/8/8/8/8/RR3KR1 w GBgb - 0 1", false,
-       "1r2k1r1/8/8/8/8/8/8/RR3KR1 w KBkq - 0 1", 0},
+      {"1r2k1r1/8/8/8/8/8/8/RR3KR1 w GBgb - 0 1", false, "1r2k1r1/8/8/8/8/8/8/RR3KR1 w KBkq - 0 1",
+       0},
   };
   for (const Case& c : cases) {
     Game game(c.fen, c.chess960);
@@ -202,14 +202,14 @@ TEST(FenText, EnPassantSquareKeptOnlyWhereACaptureIsPossible) {
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", true},
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 3", false},  // no pawn
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 3", false},
-      {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", false},         // nothing pushed
-      {"4k3/8/8/8/3pp3/8/8/4K3 b - e3 0 1", false},        // own pawn in front
-      {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", false},      // square taken
-      {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3 0 1", false},      // origin taken
-      {"4k3/8/8/8/3pP3/8/8/4K3 b - e6 0 1", false},        // wrong rank
+      {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", false},     // nothing pushed
+      {"4k3/8/8/8/3pp3/8/8/4K3 b - e3 0 1", false},    // own pawn in front
+      {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", false},  // square taken
+      {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3 0 1", false},  // origin taken
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e6 0 1", false},    // wrong rank
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e4 0 1", false},
-      {"8/8/8/8/k2pP2Q/8/8/4K3 b - e3 0 1", true},         // capturer pinned: still kept
-      {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", true},         // the pushed pawn gives check
+      {"8/8/8/8/k2pP2Q/8/8/4K3 b - e3 0 1", true},  // capturer pinned: still kept
+      {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", true},  // the pushed pawn gives check
       // A check along a line through the square: the push cannot have been played.
       {"5b2/8/8/3pP3/8/K7/8/7k w - d6 0 1", false},
       {"8/8/8/3pP3/8/8/8/K2r3k w - d6 0 1", false},
@@ -230,8 +230,8 @@ TEST(FenText, EnPassantSquareKeptOnlyWhereACaptureIsPossible) {
 
 TEST(FenText, MaterialKeyAndPhase) {
   Game kings("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(kings.pos.materialKey(), ZobristKeys.pieceSquare[WhiteKing][0] ^
-                                         ZobristKeys.pieceSquare[BlackKing][0]);
+  EXPECT_EQ(kings.pos.materialKey(),
+            ZobristKeys.pieceSquare[WhiteKing][0] ^ ZobristKeys.pieceSquare[BlackKing][0]);
   Game a("4k3/8/3n4/8/2P5/8/8/4K3 w - - 0 1"), b("1n2k3/8/8/8/8/8/P7/4K3 b - - 0 1");
   EXPECT_EQ(a.pos.materialKey(), b.pos.materialKey());
   EXPECT_NE(a.pos.materialKey(), Game("4k3/8/3b4/8/2P5/8/8/4K3 w - - 0 1").pos.materialKey());
@@ -345,11 +345,21 @@ TEST(FenText, RandomMutationsAreRefusedWholeOrPlayable) {
       for (int edits = 1 + static_cast<int>(pick(3)); edits > 0 && !fen.empty(); --edits) {
         size_t at = pick(fen.size());
         switch (pick(5)) {
-          case 0: fen[at] = alphabet[pick(alphabet.size())]; break;
-          case 1: fen.insert(fen.begin() + static_cast<long>(at), alphabet[pick(alphabet.size())]); break;
-          case 2: fen.erase(at, 1 + pick(3)); break;
-          case 3: fen.resize(at); break;
-          default: std::swap(fen[at], fen[pick(fen.size())]); break;
+          case 0:
+            fen[at] = alphabet[pick(alphabet.size())];
+            break;
+          case 1:
+            fen.insert(fen.begin() + static_cast<long>(at), alphabet[pick(alphabet.size())]);
+            break;
+          case 2:
+            fen.erase(at, 1 + pick(3));
+            break;
+          case 3:
+            fen.resize(at);
+            break;
+          default:
+            std::swap(fen[at], fen[pick(fen.size())]);
+            break;
         }
       }
     }

@@ -1,11 +1,12 @@
 // Move generation: the order of the lists, every 16-bit move code against the
 // lists, castling conditions, and small positions whose moves are worked out
 // by hand.
+#include "board/movegen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "board/movegen.h"
 #include "board/perft.h"
 #include "tests/board_checks.h"
 #include "tests/engine_setup.h"
@@ -20,14 +21,16 @@ template <GenerationKind Kind>
 std::string listText(const Position& pos) {
   ScoredMove list[MoveListCapacity];
   std::vector<Move> moves;
-  for (ScoredMove* m = list, *end = generate<Kind>(pos, list); m != end; ++m) moves.push_back(m->move);
+  for (ScoredMove *m = list, *end = generate<Kind>(pos, list); m != end; ++m)
+    moves.push_back(m->move);
   return movesText(moves, pos.chess960());
 }
 
 std::vector<std::string> sortedTexts(const Position& pos, bool onlyChecks) {
   std::vector<std::string> texts;
   for (const ScoredMove& sm : MoveList(pos))
-    if (!onlyChecks || pos.moveGivesCheck(sm.move)) texts.push_back(formatMove(sm.move, pos.chess960()));
+    if (!onlyChecks || pos.moveGivesCheck(sm.move))
+      texts.push_back(formatMove(sm.move, pos.chess960()));
   std::sort(texts.begin(), texts.end());
   return texts;
 }
@@ -91,9 +94,9 @@ TEST(PseudoLegality, EveryMoveCodeAgreesWithTheGeneratedLists) {
     const Position& pos = game.pos;
     ScoredMove list[MoveListCapacity];
     const std::vector<Move> legal = sorted(list, generateLegal(pos, list));
-    const std::vector<Move> pseudo =
-        pos.checkers() ? sorted(list, generateEvasions(pos, list))
-                       : sorted(list, generateAllPseudoLegal(pos, list));
+    const std::vector<Move> pseudo = pos.checkers()
+                                         ? sorted(list, generateEvasions(pos, list))
+                                         : sorted(list, generateAllPseudoLegal(pos, list));
     auto in = [](const std::vector<Move>& moves, Move m) {
       return std::binary_search(moves.begin(), moves.end(), m);
     };
@@ -131,10 +134,10 @@ TEST(Castling, GeneratedOnlyWhenEveryConditionHolds) {
       {"4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1", false, "e1", "h1", false},  // through check
       {"4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1", false, "e1", "h1", false},  // into check
       {"4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1", false, "e1", "a1", true},
-      {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, "e1", "a1", true},     // b1 may be attacked
+      {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, "e1", "a1", true},  // b1 may be attacked
       {"3rk3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, "e1", "a1", false},
-      {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", false, "e1", "a1", false},     // out of check
-      {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", false, "e1", "a1", false},     // blocked
+      {"4k3/8/8/8/8/8/8/R3K2r w Q - 0 1", false, "e1", "a1", false},  // out of check
+      {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", false, "e1", "a1", false},  // blocked
       // The castled king would stand in the line of a rook behind the castling rook.
       {"4k3/8/8/8/8/8/8/rR2K3 w B - 0 1", true, "e1", "b1", false},
       {"4k3/8/8/8/8/8/8/rR2K3 w Q - 0 1", false, "e1", "b1", false},

@@ -1,8 +1,9 @@
 // Text forms of squares, moves and scores.
+#include "uci/notation.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/engine_setup.h"
-#include "uci/notation.h"
 
 namespace brinewolf::test {
 namespace {
@@ -92,12 +93,11 @@ TEST(Notation, Scores) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "cp 0"},           {248, "cp 100"},        {-248, "cp -100"},
-      {-1, "cp 0"},          {247, "cp 99"},         {-247, "cp -99"},
-      {31871, "cp 12851"},   {-31871, "cp -12851"},  {31872, "mate 64"},
-      {-31872, "mate -64"},  {31999, "mate 1"},      {31998, "mate 1"},
-      {31997, "mate 2"},     {-31998, "mate -1"},    {-31999, "mate 0"},
-      {-32000, "mate 0"},    {32000, "mate 0"},
+      {0, "cp 0"},        {248, "cp 100"},      {-248, "cp -100"},   {-1, "cp 0"},
+      {247, "cp 99"},     {-247, "cp -99"},     {31871, "cp 12851"}, {-31871, "cp -12851"},
+      {31872, "mate 64"}, {-31872, "mate -64"}, {31999, "mate 1"},   {31998, "mate 1"},
+      {31997, "mate 2"},  {-31998, "mate -1"},  {-31999, "mate 0"},  {-32000, "mate 0"},
+      {32000, "mate 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatScore(c.value), c.text) << c.value;
 }

@@ -80,7 +80,7 @@ TEST(DrawTest, FiftyMovesAndRepetitions) {
       {"4k3/8/8/8/8/8/P7/4K3 w - - 99 80", "a2a3", false},
       {"7k/6Q1/6K1/8/8/8/8/8 b - - 100 80", "", false},  // mated, not drawn
       {"7k/8/5K2/8/8/8/8/6Q1 w - - 99 80", "g1g7", false},
-      {"7k/8/8/8/8/8/8/K6R b - - 100 80", "", true},      // in check, but can move
+      {"7k/8/8/8/8/8/8/K6R b - - 100 80", "", true},  // in check, but can move
       {start, "g1f3 g8f6 f3g1", false},
       {start, "g1f3 g8f6 f3g1 f6g8", true},
       {start, "g1f3 g8f6 f3g1 f6g8 g1f3", true},

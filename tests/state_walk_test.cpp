@@ -5,9 +5,7 @@
 // must give the position back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "board/movegen.h"
 #include "board/random.h"
@@ -62,8 +60,8 @@ Move chooseMove(const Position& pos, const MoveList& legal, RandomGenerator& rng
 }
 
 void tally(const Position& pos, Move m, Coverage& coverage) {
-  if (moveKind(m) == CastlingMove) ++(moveTo(m) > moveFrom(m) ? coverage.kingSideCastles
-                                                               : coverage.queenSideCastles);
+  if (moveKind(m) == CastlingMove)
+    ++(moveTo(m) > moveFrom(m) ? coverage.kingSideCastles : coverage.queenSideCastles);
   if (moveKind(m) == EnPassantMove) ++coverage.enPassants;
   if (moveKind(m) == PromotionMove) ++coverage.promotions[promotionType(m) - Knight];
   if (isCastlingRookCapture(pos, m)) ++coverage.castlingRookCaptures;
