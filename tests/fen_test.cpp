@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 
 #include "board/movegen.h"
@@ -263,6 +264,25 @@ TEST(FenText, FlipMirrorsTheText) {
     game.pos.flipColors();
     EXPECT_EQ(game.pos.toFen(), c.fen);
   }
+}
+
+TEST(BoardPrint, DiagramFenKeyAndCheckers) {
+  Game game("4k3/8/8/8/4r3/8/8/4K2R w K - 0 1");
+  std::ostringstream out;
+  printBoard(out, game.pos);
+  const std::string line = "\n +---+---+---+---+---+---+---+---+";
+  std::string expected = line;
+  const char* const ranks[] = {"   |   |   |   | k |   |   |  ", "   |   |   |   |   |   |   |  ",
+                               "   |   |   |   |   |   |   |  ", "   |   |   |   |   |   |   |  ",
+                               "   |   |   |   | r |   |   |  ", "   |   |   |   |   |   |   |  ",
+                               "   |   |   |   |   |   |   |  ", "   |   |   |   | K |   |   | R"};
+  for (const char* rank : ranks) expected += std::string("\n |") + rank + " |" + line;
+  std::ostringstream key;
+  key << std::hex << std::uppercase << std::setw(16) << std::setfill('0') << game.pos.key();
+  expected += "\n\nFen: 4k3/8/8/8/4r3/8/8/4K2R w K - 0 1\nKey: " + key.str() + "\nCheckers: e4 ";
+  EXPECT_EQ(out.str(), expected);
+  out << 42;
+  EXPECT_EQ(out.str().substr(out.str().size() - 2), "42");  // back to decimal
 }
 
 // Moves may carry the counters past what FEN text may give; the text written

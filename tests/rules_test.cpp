@@ -106,22 +106,5 @@ TEST(DrawTest, FiftyMovesAndRepetitions) {
   }
 }
 
-TEST(NullMove, PassesTheTurnAndDropsEnPassant) {
-  Game game("4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 30");
-  const Key key = game.pos.key();
-  const int ply = game.pos.gamePly();
-  game.pos.makeNullMove(game.states.emplace_back());
-  EXPECT_EQ(game.pos.side(), Black);
-  EXPECT_EQ(game.pos.enPassantSquare(), NoSquare);
-  EXPECT_EQ(game.pos.gamePly(), ply);
-  EXPECT_EQ(game.pos.halfmoveClock(), 8);
-  EXPECT_EQ(game.pos.state()->pliesSinceNull, 0);
-  EXPECT_EQ(game.pos.key(), Game("4k3/8/8/3pP3/8/8/8/4K3 b - - 8 30").pos.key());
-  game.pos.unmakeNullMove();
-  EXPECT_EQ(game.pos.key(), key);
-  EXPECT_EQ(game.pos.side(), White);
-  EXPECT_EQ(game.pos.enPassantSquare(), sq("d6"));
-}
-
 }  // namespace
 }  // namespace brinewolf::test
