@@ -130,8 +130,12 @@ ScoredMove* generateCastling(const Position& pos, ScoredMove* list) {
   for (Square s = kingTo; s != kingFrom; s += step)
     if (pos.attackersOf(s, pos.pieces()) & enemies) return list;
 
-  if (Chess960 && (rookAttacks(kingTo, pos.pieces() ^ SquareMask[rookFrom]) &
-                   pos.piecesOf(Us ^ 1, Rook, Queen)))
+  // A rook or queen behind the castling rook would attack the castled king.
+  // Only a rook off its corner can hide one: Chess960, or a standard game set
+  // up from FEN text.
+  if ((Chess960 || fileOf(rookFrom) != (KingSide ? 7 : 0)) &&
+      (rookAttacks(kingTo, pos.pieces() ^ SquareMask[rookFrom]) &
+       pos.piecesOf(Us ^ 1, Rook, Queen)))
     return list;
 
   Move m = makeSpecialMove(CastlingMove, kingFrom, rookFrom);

@@ -28,7 +28,10 @@ int pieceFromLetter(char c) {
   return static_cast<int>(p - PieceLetters);
 }
 
-constexpr int MaxFenCounter = 999999999;
+// The largest counters FEN text may give: nine digits, far more than any
+// game reaches, and toFen never writes more.
+constexpr int MaxHalfmoveClock = 999999999;
+constexpr int MaxFullmoveNumber = 999999999;
 
 // Whole decimal number made of digits only, within [0, limit].
 bool parseCounter(const std::string& text, int limit, int& value) {
@@ -207,7 +210,10 @@ bool Position::parseFen(const std::string& fen) {
 
   // The en-passant square is kept only where a capture there is possible:
   // on its own rank, behind the pawn just pushed, with both squares it passed
-  // empty and a pawn of the side to move attacking it.
+  // empty and a pawn of the side to move attacking it. The push must also have
+  // been playable: with the pawn back on its origin the side to move was not
+  // in check (otherwise a check along a line through the square could be
+  // blocked by the capture, which move generation does not expect).
   currentState->enPassantSquare = NoSquare;
   if (!enPassant.empty() && enPassant != "-") {
     if (enPassant.size() != 2 || enPassant[0] < 'a' || enPassant[0] > 'h' ||
@@ -215,17 +221,24 @@ bool Position::parseFen(const std::string& fen) {
       return false;
     Square ep = makeSquare(enPassant[0] - 'a', enPassant[1] - '1');
     Color us = sideToMove, them = us ^ 1;
-    if (relativeRank(us, ep) == 5 && placement[ep - pawnPush(us)] == makePiece(them, Pawn) &&
-        isEmpty(ep) && isEmpty(ep + pawnPush(us)) &&
-        (attackersOf(ep, pieces()) & piecesOf(us, Pawn)))
-      currentState->enPassantSquare = ep;
+    Square pushed = ep - pawnPush(us), origin = ep + pawnPush(us);
+    if (relativeRank(us, ep) == 5 && placement[pushed] == makePiece(them, Pawn) &&
+        isEmpty(ep) && isEmpty(origin) && (attackersOf(ep, pieces()) & piecesOf(us, Pawn))) {
+      Bitboard before = pieces() ^ SquareMask[pushed] ^ SquareMask[origin];
+      Square ksq = kingSquare(us);
+      bool checkedBefore = (attackersOf(ksq, before) & piecesOf(them) & ~SquareMask[pushed]) ||
+                           (LeaperAttacks[makePiece(them, Pawn)][origin] & SquareMask[ksq]);
+      if (!checkedBefore) currentState->enPassantSquare = ep;
+    }
   }
 
   // Counters up to nine digits: far more than any list of moves can reach, so
   // the text that toFen writes after a long game is always read back.
   int halfmoveClock = 0, fullmoveNumber = 0;
-  if (!halfmoves.empty() && !parseCounter(halfmoves, MaxFenCounter, halfmoveClock)) return false;
-  if (!fullmoves.empty() && !parseCounter(fullmoves, MaxFenCounter, fullmoveNumber)) return false;
+  if (!halfmoves.empty() && !parseCounter(halfmoves, MaxHalfmoveClock, halfmoveClock))
+    return false;
+  if (!fullmoves.empty() && !parseCounter(fullmoves, MaxFullmoveNumber, fullmoveNumber))
+    return false;
   currentState->halfmoveClock = halfmoveClock;
   pliesPlayed = std::max(2 * (fullmoveNumber - 1), 0) + (sideToMove == Black);
 
@@ -330,9 +343,17 @@ std::string Position::toFen() const {
   const int rights = castlingRights();
   for (int right = 1; right < 16; right <<= 1)
     if (rights & right) {
-      if (isChess960)
-        ss << static_cast<char>((right >= BlackKingSide ? 'a' : 'A') +
-                                fileOf(castlingRookOrigin[right]));
+      // K and Q name the outermost rook; a standard game set up with a file
+      // letter for an inner rook keeps that letter, so that the text reads back
+      // as the same position.
+      const Color c = right >= BlackKingSide ? Black : White;
+      const Square rook = castlingRookOrigin[right];
+      const int step = rook > kingSquare(c) ? 1 : -1;
+      bool outermost = true;
+      for (Square s = rook + step; fileOf(s) != (step > 0 ? 0 : 7); s += step)
+        if (placement[s] == makePiece(c, Rook)) outermost = false;
+      if (isChess960 || !outermost)
+        ss << static_cast<char>((c == Black ? 'a' : 'A') + fileOf(rook));
       else
         ss << "KQkq"[__builtin_ctz(right)];
     }
@@ -341,7 +362,11 @@ std::string Position::toFen() const {
     ss << " - ";
   else
     ss << ' ' << formatSquare(enPassantSquare()) << ' ';
-  ss << halfmoveClock() << ' ' << 1 + (pliesPlayed - (sideToMove == Black)) / 2;
+  // Counters that moves have carried past what FEN text may give are written
+  // at that limit, so that the text still reads back (the colour flip and the
+  // search threads' root positions go through it).
+  ss << std::min(halfmoveClock(), MaxHalfmoveClock) << ' '
+     << std::min(1 + (pliesPlayed - (sideToMove == Black)) / 2, MaxFullmoveNumber);
   return ss.str();
 }
 
