@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "evaluation/bitbase.h"
+#include "tests/engine_setup.h"
 
 namespace brinewolf::test {
 namespace {
-
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 struct KpkCase {
   const char *whiteKing, *pawn, *blackKing;

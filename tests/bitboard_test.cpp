@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/random.h"
+#include "tests/engine_setup.h"
 
 namespace brinewolf::test {
 namespace {
@@ -19,8 +20,6 @@ Bitboard bb(std::initializer_list<const char*> names) {
   for (const char* n : names) b |= SquareMask[makeSquare(n[0] - 'a', n[1] - '1')];
   return b;
 }
-
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 
 bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 

@@ -14,17 +14,10 @@
 namespace brinewolf::test {
 namespace {
 
-class EndgameTest : public testing::Test {
+class EndgameTest : public WithSharedCaches<testing::Test> {
  protected:
-  static void SetUpTestSuite() { caches = new ThreadCaches; }
-  static void TearDownTestSuite() {
-    delete caches;
-    caches = nullptr;
-  }
   static MaterialInfo* probe(const Position& pos) { return probeMaterial(pos, *caches); }
-  static ThreadCaches* caches;
 };
-ThreadCaches* EndgameTest::caches = nullptr;
 
 struct CodeCase {
   const char* code;
@@ -325,23 +318,7 @@ std::string randomPlacement(const std::string& code, RandomGenerator& rng) {
     } while (board[s] != ' ' || (code[i] == 'P' && (rankOf(s) == 0 || rankOf(s) == 7)));
     board[s] = i < weakStart ? code[i] : static_cast<char>(code[i] - 'A' + 'a');
   }
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      char c = board[makeSquare(file, rank)];
-      if (c == ' ') {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += static_cast<char>('0' + empty);
-    if (rank) fen += '/';
-  }
-  return fen + (rng.next() & 1 ? " w" : " b") + " - - 0 1";
+  return boardField(board) + (rng.next() & 1 ? " w" : " b") + " - - 0 1";
 }
 
 TEST_F(EndgameTest, RandomPlacementsAgreeWithTheirColourFlip) {

@@ -24,4 +24,24 @@ Game::Game(const std::string& fen, bool chess960) {
   EXPECT_TRUE(pos.setFromFen(fen, chess960, &states.back(), nullptr)) << fen;
 }
 
+std::string boardField(const char board[64]) {
+  std::string field;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      char c = board[makeSquare(file, rank)];
+      if (c == ' ' || c == '\0') {
+        ++empty;
+        continue;
+      }
+      if (empty) field += static_cast<char>('0' + empty);
+      empty = 0;
+      field += c;
+    }
+    if (empty) field += static_cast<char>('0' + empty);
+    if (rank) field += '/';
+  }
+  return field;
+}
+
 }  // namespace brinewolf::test

@@ -1,10 +1,13 @@
 // Shared helpers for the unit tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 #include "board/position.h"
+#include "evaluation/thread_caches.h"
 
 namespace brinewolf::test {
 
@@ -18,6 +21,26 @@ struct Game {
 
   // Sets the position from FEN; fails the calling test when the text is refused.
   explicit Game(const std::string& fen, bool chess960 = false);
+};
+
+// A square from its text, such as "e4".
+constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+
+// The board field of a FEN text from one letter per square (a1 first); a
+// blank or a zero byte is an empty square.
+std::string boardField(const char board[64]);
+
+// A test fixture whose tests share one set of evaluation caches, kept on the
+// heap for the whole suite (the tables are large).
+template <class Base = testing::Test>
+class WithSharedCaches : public Base {
+ protected:
+  static void SetUpTestSuite() { caches = new ThreadCaches; }
+  static void TearDownTestSuite() {
+    delete caches;
+    caches = nullptr;
+  }
+  static inline ThreadCaches* caches = nullptr;
 };
 
 }  // namespace brinewolf::test

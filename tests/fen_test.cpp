@@ -17,8 +17,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A record filled with a pattern, to see that refused text writes nothing.
@@ -338,21 +336,7 @@ TEST(FenText, RandomMutationsAreRefusedWholeOrPlayable) {
         Square s = static_cast<Square>(8 + pick(48));  // pawns stay off the edge ranks
         if (!board[s]) board[s] = pieces[pick(10)];
       }
-      for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-          char c = board[makeSquare(file, rank)];
-          if (!c) {
-            ++empty;
-            continue;
-          }
-          if (empty) fen += static_cast<char>('0' + empty);
-          empty = 0;
-          fen += c;
-        }
-        if (empty) fen += static_cast<char>('0' + empty);
-        if (rank) fen += '/';
-      }
+      fen = boardField(board);
       const char* castlings[] = {"-", "KQkq", "K", "q", "Qk", "HAha", "A", "h"};
       const char* passants[] = {"-", "a3", "d6", "e3", "h6", "c6"};
       fen += rng.next() % 2 ? " w " : " b ";

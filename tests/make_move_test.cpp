@@ -7,8 +7,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 TEST(MakeMove, EachKindLeavesTheExpectedPosition) {
   struct Case {
     const char* fen;

@@ -38,16 +38,7 @@ struct MaterialCase {
 
 void PrintTo(const MaterialCase& c, std::ostream* os) { *os << c.fen; }
 
-class MaterialTableCase : public testing::TestWithParam<MaterialCase> {
- protected:
-  static void SetUpTestSuite() { caches = new ThreadCaches; }
-  static void TearDownTestSuite() {
-    delete caches;
-    caches = nullptr;
-  }
-  static ThreadCaches* caches;
-};
-ThreadCaches* MaterialTableCase::caches = nullptr;
+class MaterialTableCase : public WithSharedCaches<testing::TestWithParam<MaterialCase>> {};
 
 TEST_P(MaterialTableCase, EntryAndColourFlip) {
   const MaterialCase& c = GetParam();

@@ -15,8 +15,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 template <GenerationKind Kind>
 std::string listText(const Position& pos) {
   ScoredMove list[MoveListCapacity];

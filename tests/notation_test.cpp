@@ -8,8 +8,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 TEST(Notation, SquaresAndMoves) {
   EXPECT_EQ(formatSquare(0), "a1");
   EXPECT_EQ(formatSquare(7), "h1");

@@ -53,16 +53,7 @@ struct PawnCase {
 
 void PrintTo(const PawnCase& c, std::ostream* os) { *os << c.fen; }
 
-class PawnTableCase : public testing::TestWithParam<PawnCase> {
- protected:
-  static void SetUpTestSuite() { caches = new ThreadCaches; }
-  static void TearDownTestSuite() {
-    delete caches;
-    caches = nullptr;
-  }
-  static ThreadCaches* caches;
-};
-ThreadCaches* PawnTableCase::caches = nullptr;
+class PawnTableCase : public WithSharedCaches<testing::TestWithParam<PawnCase>> {};
 
 TEST_P(PawnTableCase, EntryAndColourFlip) {
   const PawnCase& c = GetParam();

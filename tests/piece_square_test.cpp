@@ -7,8 +7,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 TEST(PackedScore, PartsSurvivePackingAndArithmetic) {
   // The endgame part stops at -32767: below it no middlegame part fits.
   const int values[] = {-32767, -20000, -249, -2, -1, 0, 1, 3, 7, 248, 20000, 32767};

@@ -9,8 +9,6 @@
 namespace brinewolf::test {
 namespace {
 
-Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
-
 TEST(StaticExchange, ThresholdsOnSmallPositions) {
   struct Case {
     const char* fen;
