@@ -39,8 +39,7 @@ constexpr int EvasionCaptureBonus = 1 << 28;
 
 }  // namespace
 
-MoveOrderer::MoveOrderer(const Position& pos, Move ttMove, Depth d,
-                         const SearchFrame* searchFrame)
+MoveOrderer::MoveOrderer(const Position& pos, Move ttMove, Depth d, const SearchFrame* searchFrame)
     : position(pos), frame(searchFrame), depth(d) {
   const Square prevSq = moveTo((frame - 1)->currentMove);
   counterMove = pos.owner()->counterMoveTable[pos.pieceOn(prevSq)][prevSq];
@@ -205,8 +204,7 @@ Move MoveOrderer::pickNextMove() {
     case MainQuiets:
       while (cursor < end) {
         const Move m = (cursor++)->move;
-        if (m != tableMove && m != frame->killers[0] && m != frame->killers[1] &&
-            m != counterMove)
+        if (m != tableMove && m != frame->killers[0] && m != frame->killers[1] && m != counterMove)
           return m;
       }
       stage = MainBadCaptures;

@@ -42,7 +42,8 @@ void TranspositionTable::resize(uint64_t megabytes) {
 }
 
 void TranspositionTable::clear() {
-  if (clusters) std::memset(static_cast<void*>(clusters), 0, clusterCount * sizeof(TranspositionCluster));
+  if (clusters)
+    std::memset(static_cast<void*>(clusters), 0, clusterCount * sizeof(TranspositionCluster));
 }
 
 TranspositionEntry* TranspositionTable::probe(Key key, bool& found) const {

@@ -33,7 +33,7 @@ inline void relaxedStore(T& field, T value) {
 }
 
 struct TranspositionEntry {
-  uint16_t keyTag;          // key >> 48; 0 marks an empty slot
+  uint16_t keyTag;  // key >> 48; 0 marks an empty slot
   uint16_t move;
   int16_t value;            // in table form, NoneValue for none
   int16_t staticEval;       // NoneValue when none was computed
@@ -92,7 +92,9 @@ class TranspositionTable {
   // The entry of the key (found) or the slot a store for it should overwrite.
   TranspositionEntry* probe(Key key, bool& found) const;
 
-  void advanceGeneration() { relaxedStore(generation, static_cast<uint8_t>(currentGeneration() + 4)); }
+  void advanceGeneration() {
+    relaxedStore(generation, static_cast<uint8_t>(currentGeneration() + 4));
+  }
   uint8_t currentGeneration() const { return relaxedLoad(generation); }
 
   // Entries of the current generation among the first 999, read as per mille.
@@ -120,8 +122,8 @@ constexpr Value valueToTable(Value v, int ply) {
   return v >= MateInMaxPlyValue ? v + ply : v <= -MateInMaxPlyValue ? v - ply : v;
 }
 constexpr Value valueFromTable(Value v, int ply) {
-  return v == NoneValue           ? NoneValue
-         : v >= MateInMaxPlyValue ? v - ply
+  return v == NoneValue            ? NoneValue
+         : v >= MateInMaxPlyValue  ? v - ply
          : v <= -MateInMaxPlyValue ? v + ply
                                    : v;
 }

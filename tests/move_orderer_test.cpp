@@ -1,5 +1,7 @@
 // Staged move ordering over many positions: every flavour hands out exactly
 // the moves it should, once each, in the order of its stages.
+#include "search/move_orderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "board/movegen.h"
 #include "board/psq.h"
 #include "board/random.h"
-#include "search/move_orderer.h"
 #include "search/thread.h"
 #include "tests/engine_setup.h"
 
@@ -34,7 +35,8 @@ const std::vector<TestPosition>& testPositions() {
       std::ifstream in(std::string(BRINEWOLF_DATA_DIR) + "/" + file);
       for (std::string line; std::getline(in, line);)
         if (!line.empty())
-          list.push_back({line.substr(0, line.find(" ;")), std::string(file).find("960") != std::string::npos});
+          list.push_back({line.substr(0, line.find(" ;")),
+                          std::string(file).find("960") != std::string::npos});
     }
     RandomGenerator rng(0x0DE5A11);
     for (int game = 0; game < 30; ++game) {
@@ -49,8 +51,9 @@ const std::vector<TestPosition>& testPositions() {
         std::vector<Move> captures;
         for (const ScoredMove& sm : legal)
           if (p.isCapture(sm.move)) captures.push_back(sm.move);
-        Move m = !captures.empty() && rng.next() % 2 ? captures[rng.next() % captures.size()]
-                                                     : legal.begin()[rng.next() % legal.size()].move;
+        Move m = !captures.empty() && rng.next() % 2
+                     ? captures[rng.next() % captures.size()]
+                     : legal.begin()[rng.next() % legal.size()].move;
         records.emplace_back();
         p.makeMove(m, records.back(), p.moveGivesCheck(m));
       }
@@ -74,7 +77,9 @@ std::vector<Move> generated(const Position& pos) {
 
 std::set<Move> asSet(const std::vector<Move>& v) { return std::set<Move>(v.begin(), v.end()); }
 
-bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+bool contains(const std::vector<Move>& v, Move m) {
+  return std::find(v.begin(), v.end(), m) != v.end();
+}
 
 struct Pick {
   Move move;
@@ -179,8 +184,8 @@ class MoveOrdererTest : public testing::Test {
   // moves of the position when the flavour covers all moves.
   void expectSoundList(const std::vector<Move>& moves, bool allMoves) {
     EXPECT_EQ(asSet(moves).size(), moves.size()) << "a move came twice in " << pos.toFen();
-    const std::vector<Move> universe = pos.checkers() ? generated<generateEvasions>(pos)
-                                                      : generated<generateAllPseudoLegal>(pos);
+    const std::vector<Move> universe =
+        pos.checkers() ? generated<generateEvasions>(pos) : generated<generateAllPseudoLegal>(pos);
     for (Move m : moves) EXPECT_TRUE(contains(universe, m)) << m << " in " << pos.toFen();
     if (allMoves) {
       std::set<Move> legal, legalPicked;
@@ -211,7 +216,8 @@ TEST_F(MoveOrdererTest, MainSearchHandsOutEveryMoveOnceInStageOrder) {
     const Move ttMove = candidateMove(all);
     const Depth depth = std::vector<int>{1, 2, 3, 8}[rng.next() % 4];
     const Square prevSq = moveTo((frame - 1)->currentMove);
-    if (rng.next() % 2) thread->counterMoveTable[pos.pieceOn(prevSq)][prevSq] = candidateMove(ownQuiets);
+    if (rng.next() % 2)
+      thread->counterMoveTable[pos.pieceOn(prevSq)][prevSq] = candidateMove(ownQuiets);
     const Move counter = thread->counterMoveTable[pos.pieceOn(prevSq)][prevSq];
 
     MoveOrderer orderer = MoveOrderer::forMainSearch(pos, ttMove, depth, frame);
@@ -269,8 +275,8 @@ TEST_F(MoveOrdererTest, MainSearchHandsOutEveryMoveOnceInStageOrder) {
           const int s = quietScore(m);
           if (depth >= 3) {
             if (!newStage) {
-            EXPECT_LE(s, lastScore) << tp.fen;
-          }
+              EXPECT_LE(s, lastScore) << tp.fen;
+            }
           } else {
             // Positive scores first and sorted; the rest in any order.
             if (s <= 0) {
@@ -305,8 +311,10 @@ TEST_F(MoveOrdererTest, InCheckEveryFlavourButProbCutHandsOutTheEvasionsBestFirs
     const Move ttMove = candidateMove(evasions);
     const bool ttAccepted = ttMove && pos.isPseudoLegalMove(ttMove);
     for (int flavour = 0; flavour < 4; ++flavour) {
-      MoveOrderer orderer = flavour == 0 ? MoveOrderer::forMainSearch(pos, ttMove, 5, frame)
-                                         : MoveOrderer::forQuiescence(pos, ttMove, std::vector<int>{0, -3, -5}[flavour - 1], 0);
+      MoveOrderer orderer = flavour == 0
+                                ? MoveOrderer::forMainSearch(pos, ttMove, 5, frame)
+                                : MoveOrderer::forQuiescence(
+                                      pos, ttMove, std::vector<int>{0, -3, -5}[flavour - 1], 0);
       EXPECT_EQ(orderer.currentStage(), ttAccepted ? 8 : 9);
       const std::vector<Pick> picks = drain(orderer);
       const std::vector<Move> moves = movesOf(picks);
@@ -374,7 +382,8 @@ TEST_F(MoveOrdererTest, QuiescenceHandsOutCapturesThenQuietChecksOrRecapturesOnl
     }
 
     // Below depth -4 only recaptures onto the square, and no table move.
-    const Square square = captures.empty() ? Square(0) : moveTo(captures[rng.next() % captures.size()]);
+    const Square square =
+        captures.empty() ? Square(0) : moveTo(captures[rng.next() % captures.size()]);
     MoveOrderer orderer = MoveOrderer::forQuiescence(pos, ttMove, -5, square);
     EXPECT_EQ(orderer.currentStage(), 21);
     std::vector<Move> expected;
@@ -433,7 +442,8 @@ TEST_F(MoveOrdererTest, KillersCounterMoveAndTableMoveEdgeCases) {
   set({"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", false});
   const Move castle = makeSpecialMove(CastlingMove, 4, 7);
   const Move e2e4 = makeMove(12, 28), d2d4 = makeMove(11, 27), junk = makeMove(12, 44);
-  (frame - 1)->currentMove = makeMove(52, 36);  // ...e7e5 would have been played; the square is empty
+  (frame - 1)->currentMove =
+      makeMove(52, 36);  // ...e7e5 would have been played; the square is empty
   const Square prevSq = 36;
   thread->counterMoveTable[pos.pieceOn(prevSq)][prevSq] = e2e4;
 
@@ -443,11 +453,17 @@ TEST_F(MoveOrdererTest, KillersCounterMoveAndTableMoveEdgeCases) {
     std::vector<std::pair<Move, int>> firstPicks;  // move and stage after it
   };
   const Case cases[] = {
-      {"castling killer, counter equal to killer returned once", junk, castle, e2e4,
+      {"castling killer, counter equal to killer returned once",
+       junk,
+       castle,
+       e2e4,
        {{castle, 3}, {e2e4, 4}}},
-      {"unplayable killer skipped, counter follows", e2e4, junk, d2d4,
-       {{e2e4, 1}, {d2d4, 4}}},
-      {"counter move after both killers", NoMove, d2d4, castle, {{d2d4, 3}, {castle, 4}, {e2e4, 5}}},
+      {"unplayable killer skipped, counter follows", e2e4, junk, d2d4, {{e2e4, 1}, {d2d4, 4}}},
+      {"counter move after both killers",
+       NoMove,
+       d2d4,
+       castle,
+       {{d2d4, 3}, {castle, 4}, {e2e4, 5}}},
   };
   for (const Case& c : cases) {
     frame->killers[0] = c.killer0;
@@ -481,9 +497,9 @@ TEST_F(MoveOrdererTest, QuietOrderAtShallowDepthSortsOnlyThePositiveScores) {
     if (depth >= 3) {
       // The full sort keeps equal scores in generation order.
       std::vector<Move> rest = generated<generateQuiets>(pos);
-      rest.erase(std::remove_if(rest.begin(), rest.end(),
-                                [&](Move m) { return m == g1f3 || m == b2b3; }),
-                 rest.end());
+      rest.erase(
+          std::remove_if(rest.begin(), rest.end(), [&](Move m) { return m == g1f3 || m == b2b3; }),
+          rest.end());
       EXPECT_EQ(std::vector<Move>(moves.begin() + 2, moves.end()), rest);
     }
   }

@@ -1,10 +1,11 @@
 // The search's constant tables, the statistics update rule, the quiet-move
 // learning and clearing what the search learned.
+#include "search/statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "search/statistics.h"
 #include "search/thread.h"
 #include "search/transposition.h"
 #include "tests/engine_setup.h"
@@ -18,10 +19,10 @@ TEST(SearchTables, ReductionsAndMoveCountLimits) {
   const struct {
     int pv, improving, depth, moveCount, reduction;
   } cases[] = {
-      {0, 1, 2, 2, 0},   {0, 1, 2, 11, 1},  {0, 0, 2, 11, 1},  {0, 0, 3, 16, 3},
-      {1, 0, 3, 16, 1},  {1, 1, 63, 63, 8}, {0, 1, 63, 63, 9}, {0, 0, 63, 63, 10},
-      {0, 1, 8, 5, 2},   {0, 1, 16, 32, 5}, {0, 1, 4, 4, 1},   {0, 1, 63, 2, 1},
-      {0, 0, 0, 40, 0},  {0, 0, 1, 63, 0},  {1, 1, 40, 0, 0},  {0, 0, 40, 1, 0},
+      {0, 1, 2, 2, 0},  {0, 1, 2, 11, 1},  {0, 0, 2, 11, 1},  {0, 0, 3, 16, 3},
+      {1, 0, 3, 16, 1}, {1, 1, 63, 63, 8}, {0, 1, 63, 63, 9}, {0, 0, 63, 63, 10},
+      {0, 1, 8, 5, 2},  {0, 1, 16, 32, 5}, {0, 1, 4, 4, 1},   {0, 1, 63, 2, 1},
+      {0, 0, 0, 40, 0}, {0, 0, 1, 63, 0},  {1, 1, 40, 0, 0},  {0, 0, 40, 1, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReductionTable[c.pv][c.improving][c.depth][c.moveCount], c.reduction)
@@ -45,7 +46,7 @@ TEST(SearchTables, HistoryBonusAndTheUpdateRule) {
       {10368, 100, HistoryDivisor, 10368},  // the bound is a fixed point
       {-10368, -100, HistoryDivisor, -10368},
       {936, 100, PriorMoveDivisor, 4036},
-      {5000, -50, HistoryDivisor, 5000 - 771 - 1600},  // 5000 * 50 / 324 = 771
+      {5000, -50, HistoryDivisor, 5000 - 771 - 1600},   // 5000 * 50 / 324 = 771
       {-5000, 50, HistoryDivisor, -5000 + 771 + 1600},  // truncation toward zero
       {29952, 323, PriorMoveDivisor, 29952 - 10336 + 10336},
   };
@@ -141,7 +142,8 @@ TEST_F(QuietStatsTest, NoCounterMoveAfterTheNullMoveOrAtTheRoot) {
     updateQuietStats(pos, frame, G1F3, nullptr, 0, 10);
     for (Square s : {0, 1})
       for (Piece p = 0; p < 16; ++p) EXPECT_EQ(thread->counterMoveTable[p][s], NoMove);
-    EXPECT_EQ(thread->historyTable[WhiteKnight][21], previous == NullMove ? 320 : 631);  // 320 - 3200 / 324 + 320
+    EXPECT_EQ(thread->historyTable[WhiteKnight][21],
+              previous == NullMove ? 320 : 631);  // 320 - 3200 / 324 + 320
   }
 }
 

@@ -1,12 +1,13 @@
 // The transposition table: sizing, probe and replacement, the store rule,
 // generations, the fill estimate, table scores and the allocation failure.
+#include "search/transposition.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "search/transposition.h"
 #include "tests/program_pipe.h"
 
 namespace brinewolf::test {
@@ -28,7 +29,8 @@ class TranspositionTest : public testing::Test {
 TEST_F(TranspositionTest, ClusterCountIsTheLargestPowerOfTwoWithinTheMegabytes) {
   const struct {
     uint64_t megabytes, clusters;
-  } cases[] = {{1, 32768}, {2, 65536}, {16, 524288}, {100, 2097152}, {120, 2097152}, {2048, 1u << 26}};
+  } cases[] = {{1, 32768},     {2, 65536},     {16, 524288},
+               {100, 2097152}, {120, 2097152}, {2048, 1u << 26}};
   for (const auto& c : cases) {
     table.resize(c.megabytes);
     EXPECT_EQ(table.clusterCount, c.clusters) << c.megabytes << " MB";
@@ -80,11 +82,11 @@ TEST_F(TranspositionTest, FullClusterReplacesTheShallowestOldestEntryEarliestOfE
     uint8_t generation[3];
     int victim;
   } cases[] = {
-      {{5, 5, 5}, {16, 16, 16}, 0},  // equal worth: the first
-      {{5, 4, 6}, {16, 16, 16}, 1},  // shallowest
-      {{9, 2, 2}, {16, 16, 16}, 1},  // earliest of the equal shallowest
-      {{5, 5, 5}, {16, 12, 16}, 1},  // one search older: worth 5 - 8
-      {{12, 5, 5}, {8, 16, 16}, 0},  // two searches older: 12 - 16 < 5
+      {{5, 5, 5}, {16, 16, 16}, 0},   // equal worth: the first
+      {{5, 4, 6}, {16, 16, 16}, 1},   // shallowest
+      {{9, 2, 2}, {16, 16, 16}, 1},   // earliest of the equal shallowest
+      {{5, 5, 5}, {16, 12, 16}, 1},   // one search older: worth 5 - 8
+      {{12, 5, 5}, {8, 16, 16}, 0},   // two searches older: 12 - 16 < 5
       {{11, 5, 5}, {12, 16, 16}, 0},  // one search older: 11 - 8 = 3 < 5
       {{14, 5, 5}, {12, 16, 16}, 1},  // 14 - 8 = 6 is worth more than 5
       {{NoDepth, 0, 0}, {16, 16, 16}, 0},
@@ -168,8 +170,8 @@ TEST_F(TranspositionTest, EntryFieldsHoldTheirFullRanges) {
   const Key key = keyOf(1, 0xFFFF);
   bool found;
   TranspositionEntry* e = probe(key, found);
-  e->store(key, valueToTable(-MateValue + 1, 127), BoundExact, MaxSearchDepth, 0xFFFF,
-           NoneValue, 252);
+  e->store(key, valueToTable(-MateValue + 1, 127), BoundExact, MaxSearchDepth, 0xFFFF, NoneValue,
+           252);
   EXPECT_EQ(valueFromTable(e->readValue(), 127), -MateValue + 1);
   EXPECT_EQ(e->readDepth(), MaxSearchDepth);
   EXPECT_EQ(e->readMove(), 0xFFFF);
@@ -267,8 +269,8 @@ TEST(HashOption, LargestValueIsAllocatedOrReportedAsAFailure) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   if (r.exitCode == 1) {
-    EXPECT_EQ(r.errLines(), std::vector<std::string>{
-                                "Failed to allocate 1048576MB for transposition table."});
+    EXPECT_EQ(r.errLines(),
+              std::vector<std::string>{"Failed to allocate 1048576MB for transposition table."});
     EXPECT_EQ(r.out.find("readyok"), std::string::npos);
   } else {
     EXPECT_TRUE(r.cleanExit());

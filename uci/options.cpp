@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <ostream>
 
-#include "uci/log.h"
 #include "search/statistics.h"
 #include "search/transposition.h"
+#include "uci/log.h"
 #include "uci/seams.h"
 
 namespace brinewolf {
