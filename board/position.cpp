@@ -9,6 +9,7 @@
 #include "board/psq.h"
 #include "board/random.h"
 #include "search/thread.h"
+#include "search/transposition.h"
 #include "uci/debug.h"
 #include "uci/notation.h"
 
@@ -562,8 +563,7 @@ void Position::makeNullMove(StateRecord& newRecord) {
     newRecord.enPassantSquare = NoSquare;
   }
   newRecord.positionKey ^= ZobristKeys.sideToMove;
-  // Seam: the transposition-table cluster of the new key is prefetched here
-  // once the table exists.
+  transpositionTable.prefetch(newRecord.positionKey);
   ++newRecord.halfmoveClock;
   newRecord.pliesSinceNull = 0;
   sideToMove ^= 1;

@@ -6,6 +6,7 @@
 #include "board/psq.h"
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
+#include "search/statistics.h"
 #include "uci/options.h"
 
 namespace brinewolf::test {
@@ -16,7 +17,7 @@ void initEngineTables() {
   initBitboards();
   initHashKeys();
   initKpkBitbase();
-  // (the search tables come here)
+  initSearch();
   initPawnTables();
 }
 

@@ -8,6 +8,7 @@
 
 #include "board/perft.h"
 #include "board/position.h"
+#include "search/statistics.h"
 #include "uci/debug.h"
 #include "uci/options.h"
 #include "uci/seams.h"
@@ -75,7 +76,7 @@ void runBenchmark(const Position& current, std::istream& words) {
 
   assignOptionText(globalOptions.at("Hash"), hash);
   assignOptionText(globalOptions.at("Threads"), threads);
-  seam::clearSearch();
+  clearSearch();
 
   int32_t limit;
   if (!parseLeadingInt(limitText, limit)) {

@@ -5,6 +5,8 @@
 #include "board/psq.h"
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
+#include "search/statistics.h"
+#include "search/transposition.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/seams.h"
@@ -19,11 +21,11 @@ int main(int argc, char* argv[]) {
   initBitboards();
   initHashKeys();
   initKpkBitbase();
-  seam::initSearch();
+  initSearch();
   initPawnTables();
   seam::initThreadGroup();
   seam::initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
-  seam::resizeTranspositionTable(optionAsInt(globalOptions.at("Hash")));
+  transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));
   uciCommandLoop(argc, argv);
   seam::shutdownThreadGroup();
   return 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <ostream>
 
+#include "search/statistics.h"
+#include "search/transposition.h"
 #include "uci/log.h"
 #include "uci/seams.h"
 
@@ -83,8 +85,8 @@ void initOptions() {
   insertNamed("Debug Log File", makeStringOption("", handleLogFileChange));
   insertNamed("Contempt", makeSpinOption(0, -100, 100));
   insertNamed("Threads", makeSpinOption(1, 1, 128, seam::handleThreadsChange));
-  insertNamed("Hash", makeSpinOption(16, 1, MaxHashMegabytes, seam::handleHashChange));
-  insertNamed("Clear Hash", makeButtonOption(seam::handleClearHash));
+  insertNamed("Hash", makeSpinOption(16, 1, MaxHashMegabytes, handleHashChange));
+  insertNamed("Clear Hash", makeButtonOption(handleClearHash));
   insertNamed("Ponder", makeCheckOption(false));
   insertNamed("MultiPV", makeSpinOption(1, 1, 500));
   insertNamed("Skill Level", makeSpinOption(20, 0, 20));

@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "search/statistics.h"
 #include "search/thread.h"
 
 namespace brinewolf::seam {
@@ -10,25 +11,19 @@ namespace {
 std::unique_ptr<SearchThread> mainThread;
 }
 
-void initSearch() {}
-
 void initThreadGroup() { mainThread = std::make_unique<SearchThread>(); }
 void shutdownThreadGroup() { mainThread.reset(); }
 SearchThread* mainSearchThread() { return mainThread.get(); }
 
 void initTablebases(const std::string&) {}
-void resizeTranspositionTable(uint64_t) {}
-void clearSearch() {}
 
 void handleThreadsChange(const UciOption&) {}
-void handleHashChange(const UciOption&) {}
-void handleClearHash(const UciOption&) { clearSearch(); }
 void handleTablebasePathChange(const UciOption&) {}
 
 void goCommand(Position&, std::unique_ptr<StateRecordList>&, std::istream&) {}
 void stopCommand() {}
 void ponderhitCommand() {}
-void newGameCommand() { clearSearch(); }
+void newGameCommand() { brinewolf::clearSearch(); }
 void waitForSearchEnd() {}
 
 uint64_t benchmarkSearch(Position&, std::unique_ptr<StateRecordList>, const std::string&,

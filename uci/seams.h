@@ -1,5 +1,5 @@
-// Stand-ins for what the front end calls but the search, the evaluation's
-// start-up tables and the tablebases do not provide yet. Each one does the
+// Stand-ins for what the front end calls but the search threads, the search
+// itself and the tablebases do not provide yet. Each one does the
 // least its caller needs; when the real operation exists, its caller switches
 // to it and the stand-in here is deleted.
 #pragma once
@@ -18,9 +18,6 @@ struct UciOption;
 
 namespace seam {
 
-// Start-up table of the search.
-void initSearch();       // Seam: the search's reduction tables.
-
 // The thread group. Until it exists, the front end owns one SearchThread that
 // stands for the main search thread, so that positions have an owner.
 void initThreadGroup();             // Seam: ThreadGroup::init.
@@ -28,13 +25,9 @@ void shutdownThreadGroup();         // Seam: ThreadGroup::shutdown.
 SearchThread* mainSearchThread();   // Seam: ThreadGroup::mainThread.
 
 void initTablebases(const std::string& paths);        // Seam: the tablebase registry.
-void resizeTranspositionTable(uint64_t megabytes);    // Seam: TranspositionTable::resize.
-void clearSearch();                                   // Seam: forgets what the search learned.
 
 // Change handlers of options whose effect belongs to later subsystems.
 void handleThreadsChange(const UciOption& option);        // Seam: resizes the thread group.
-void handleHashChange(const UciOption& option);           // Seam: resizes the table.
-void handleClearHash(const UciOption& option);            // Seam: clearSearch.
 void handleTablebasePathChange(const UciOption& option);  // Seam: reloads the tablebases.
 
 // Search commands of the command loop.
@@ -45,7 +38,8 @@ void goCommand(Position& pos, std::unique_ptr<StateRecordList>& states, std::ist
 void stopCommand();
 // "ponderhit". Seam: no search runs, so there is nothing to switch or stop.
 void ponderhitCommand();
-// "ucinewgame". Seam: clears the search state, once there is one.
+// "ucinewgame": clearSearch. Seam: the node budget of "nodestime" is reset here
+// once the time manager exists.
 void newGameCommand();
 // End of the command loop: waits until the main search thread is idle. Seam: it always is.
 void waitForSearchEnd();
