@@ -5,6 +5,7 @@
 #include "board/psq.h"
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
+#include "tablebases/tablebases.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/seams.h"
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
   seam::initSearch();
   initPawnTables();
   seam::initThreadGroup();
-  seam::initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
+  initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   seam::resizeTranspositionTable(optionAsInt(globalOptions.at("Hash")));
   uciCommandLoop(argc, argv);
   seam::shutdownThreadGroup();

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "uci/log.h"
+#include "tablebases/tablebases.h"
 #include "uci/seams.h"
 
 namespace brinewolf {
@@ -93,7 +94,7 @@ void initOptions() {
   insertNamed("Slow Mover", makeSpinOption(89, 10, 1000));
   insertNamed("nodestime", makeSpinOption(0, 0, 10000));
   insertNamed("UCI_Chess960", makeCheckOption(false));
-  insertNamed("SyzygyPath", makeStringOption("<empty>", seam::handleTablebasePathChange));
+  insertNamed("SyzygyPath", makeStringOption("<empty>", handleTablebasePathChange));
   insertNamed("SyzygyProbeDepth", makeSpinOption(1, 1, 100));
   insertNamed("Syzygy50MoveRule", makeCheckOption(true));
   insertNamed("SyzygyProbeLimit", makeSpinOption(6, 0, 6));

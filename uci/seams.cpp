@@ -16,14 +16,12 @@ void initThreadGroup() { mainThread = std::make_unique<SearchThread>(); }
 void shutdownThreadGroup() { mainThread.reset(); }
 SearchThread* mainSearchThread() { return mainThread.get(); }
 
-void initTablebases(const std::string&) {}
 void resizeTranspositionTable(uint64_t) {}
 void clearSearch() {}
 
 void handleThreadsChange(const UciOption&) {}
 void handleHashChange(const UciOption&) {}
 void handleClearHash(const UciOption&) { clearSearch(); }
-void handleTablebasePathChange(const UciOption&) {}
 
 void goCommand(Position&, std::unique_ptr<StateRecordList>&, std::istream&) {}
 void stopCommand() {}

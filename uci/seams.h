@@ -1,6 +1,5 @@
-// Stand-ins for what the front end calls but the search, the evaluation's
-// start-up tables and the tablebases do not provide yet. Each one does the
-// least its caller needs; when the real operation exists, its caller switches
+// Stand-ins for what the front end calls but the search and the evaluation's
+// start-up tables do not provide yet. Each one does the least its caller needs; when the real operation exists, its caller switches
 // to it and the stand-in here is deleted.
 #pragma once
 
@@ -27,7 +26,6 @@ void initThreadGroup();             // Seam: ThreadGroup::init.
 void shutdownThreadGroup();         // Seam: ThreadGroup::shutdown.
 SearchThread* mainSearchThread();   // Seam: ThreadGroup::mainThread.
 
-void initTablebases(const std::string& paths);        // Seam: the tablebase registry.
 void resizeTranspositionTable(uint64_t megabytes);    // Seam: TranspositionTable::resize.
 void clearSearch();                                   // Seam: forgets what the search learned.
 
@@ -35,7 +33,6 @@ void clearSearch();                                   // Seam: forgets what the 
 void handleThreadsChange(const UciOption& option);        // Seam: resizes the thread group.
 void handleHashChange(const UciOption& option);           // Seam: resizes the table.
 void handleClearHash(const UciOption& option);            // Seam: clearSearch.
-void handleTablebasePathChange(const UciOption& option);  // Seam: reloads the tablebases.
 
 // Search commands of the command loop.
 // "go": reads the limits from the words and hands the position and the state
