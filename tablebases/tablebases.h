@@ -32,6 +32,9 @@ WdlOutcome lookupWdl(Position& pos, ProbeStatus& status);
 // Signed distance to the next zeroing move; see the status before the value.
 int lookupDtz(Position& pos, ProbeStatus& status);
 
+// Seam: ranking the root moves by these probes waits for the search's root
+// move list; until then "go" does not consult the tables.
+
 // Table name of the position's material (white first, or black first with swap).
 std::string materialName(const Position& pos, bool swap);
 // Material key of the position's piece counts, colours exchanged with swap.

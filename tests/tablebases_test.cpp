@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "board/movegen.h"
@@ -444,6 +445,80 @@ TEST_F(Tablebases, ReinitialisingReleasesLoadedTables) {
   Probe none = probeFen("8/8/8/8/3k4/8/8/KQ6 w - - 0 1");
   EXPECT_EQ(none.wdlStatus, 0);
   EXPECT_EQ(none.dtzStatus, 0);
+}
+
+TEST_F(Tablebases, DistanceCacheEvictsAndReloads) {
+  std::vector<std::string> names = smallTableNames();
+  if (names.size() < 33) GTEST_SKIP() << "too few Syzygy tables in " << SyzygyDir;
+  // Each material in both colour orientations, twice: a probe of the swapped
+  // material that misses the front slot loads the file again, so the passes
+  // need more than 64 slots and the oldest tables are evicted and reloaded.
+  std::vector<std::pair<std::string, int>> first;
+  size_t k = 0;
+  for (int round = 0; round < 2; ++round)
+    for (bool flipped : {false, true})
+      for (const std::string& name : names) {
+        Position pos;
+        StateRecord rec;
+        ProbeStatus s = 0;
+        int dtz = 0;
+        // A position whose distance is read from the table itself.
+        std::mt19937_64 local(std::hash<std::string>()(name));
+        for (int tries = 0; tries < 300; ++tries) {
+          if (!randomPosition(local, piecesOfName(name), White, pos, rec)) continue;
+          if (flipped) pos.flipColors();
+          ProbeStatus ws;
+          int wdl = lookupWdl(pos, ws);
+          if (wdl == 0 || ws != 1) continue;
+          dtz = lookupDtz(pos, s);
+          if (dtz != 1 && dtz != -1 && dtz != 101 && dtz != -101) break;
+        }
+        if (s == 0) continue;  // no such position (a drawn material)
+        if (round == 0) {
+          first.push_back({pos.toFen(), dtz});
+        } else {
+          EXPECT_EQ(dtz, first[k++].second) << pos.toFen();
+        }
+      }
+  int loaded = 0;
+  for (const DtzCacheSlot& slot : dtzCache) loaded += slot.table != nullptr;
+  EXPECT_EQ(loaded, 64);
+  for (const auto& [fen, dtz] : first) {
+    Game g(fen);
+    ProbeStatus s;
+    EXPECT_EQ(lookupDtz(g.pos, s), dtz) << fen;
+  }
+}
+
+TEST_F(Tablebases, ThreadsLoadATableOnce) {
+  REQUIRE_TABLES("KRvKP", "KRvK", "KQvKR", "KPvK", "KQvK");
+  std::vector<std::string> fens;
+  std::mt19937_64 rng(11);
+  while (fens.size() < 200) {
+    Position pos;
+    StateRecord rec;
+    if (randomPosition(rng, piecesOfName("KRvKP"), Color(fens.size() & 1), pos, rec))
+      fens.push_back(pos.toFen());
+  }
+  std::vector<int> expected(fens.size()), seen[4];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (const std::string& fen : fens) {
+        Position pos;
+        StateRecord rec;
+        pos.setFromFen(fen, false, &rec, nullptr);
+        ProbeStatus s;
+        seen[t].push_back(lookupWdl(pos, s) * 10 + s);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (size_t i = 0; i < fens.size(); ++i) {
+    Game g(fens[i]);
+    ProbeStatus s;
+    expected[i] = lookupWdl(g.pos, s) * 10 + s;
+  }
+  for (const auto& v : seen) EXPECT_EQ(v, expected);
 }
 
 // ---------------------------------------------------------------------------
