@@ -7,6 +7,7 @@
 #include "evaluation/pawns.h"
 #include "search/statistics.h"
 #include "search/transposition.h"
+#include "tablebases/tablebases.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/seams.h"
@@ -24,7 +25,7 @@ int main(int argc, char* argv[]) {
   initSearch();
   initPawnTables();
   seam::initThreadGroup();
-  seam::initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
+  initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));
   uciCommandLoop(argc, argv);
   seam::shutdownThreadGroup();

@@ -7,6 +7,7 @@
 #include "search/statistics.h"
 #include "search/transposition.h"
 #include "uci/log.h"
+#include "tablebases/tablebases.h"
 #include "uci/seams.h"
 
 namespace brinewolf {
@@ -95,7 +96,7 @@ void initOptions() {
   insertNamed("Slow Mover", makeSpinOption(89, 10, 1000));
   insertNamed("nodestime", makeSpinOption(0, 0, 10000));
   insertNamed("UCI_Chess960", makeCheckOption(false));
-  insertNamed("SyzygyPath", makeStringOption("<empty>", seam::handleTablebasePathChange));
+  insertNamed("SyzygyPath", makeStringOption("<empty>", handleTablebasePathChange));
   insertNamed("SyzygyProbeDepth", makeSpinOption(1, 1, 100));
   insertNamed("Syzygy50MoveRule", makeCheckOption(true));
   insertNamed("SyzygyProbeLimit", makeSpinOption(6, 0, 6));

@@ -15,10 +15,7 @@ void initThreadGroup() { mainThread = std::make_unique<SearchThread>(); }
 void shutdownThreadGroup() { mainThread.reset(); }
 SearchThread* mainSearchThread() { return mainThread.get(); }
 
-void initTablebases(const std::string&) {}
-
 void handleThreadsChange(const UciOption&) {}
-void handleTablebasePathChange(const UciOption&) {}
 
 void goCommand(Position&, std::unique_ptr<StateRecordList>&, std::istream&) {}
 void stopCommand() {}

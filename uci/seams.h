@@ -1,6 +1,6 @@
-// Stand-ins for what the front end calls but the search threads, the search
-// itself and the tablebases do not provide yet. Each one does the
-// least its caller needs; when the real operation exists, its caller switches
+// Stand-ins for what the front end calls but the search threads and the
+// search itself do not provide yet. Each one does the least its caller
+// needs; when the real operation exists, its caller switches
 // to it and the stand-in here is deleted.
 #pragma once
 
@@ -24,11 +24,8 @@ void initThreadGroup();             // Seam: ThreadGroup::init.
 void shutdownThreadGroup();         // Seam: ThreadGroup::shutdown.
 SearchThread* mainSearchThread();   // Seam: ThreadGroup::mainThread.
 
-void initTablebases(const std::string& paths);        // Seam: the tablebase registry.
-
-// Change handlers of options whose effect belongs to later subsystems.
-void handleThreadsChange(const UciOption& option);        // Seam: resizes the thread group.
-void handleTablebasePathChange(const UciOption& option);  // Seam: reloads the tablebases.
+// Change handler of an option whose effect belongs to a later subsystem.
+void handleThreadsChange(const UciOption& option);  // Seam: resizes the thread group.
 
 // Search commands of the command loop.
 // "go": reads the limits from the words and hands the position and the state

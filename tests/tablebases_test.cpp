@@ -1,0 +1,628 @@
+// Syzygy tables: index tables, registry, probes checked against the KPK
+// bitbase, against one ply of minimax and against the colour flip, and
+// corrupted files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "board/movegen.h"
+#include "evaluation/bitbase.h"
+#include "tablebases/internal.h"
+#include "tablebases/tablebases.h"
+#include "tests/engine_setup.h"
+#include "tests/program_pipe.h"
+
+namespace brinewolf::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tb;
+
+const std::string SyzygyDir = BRINEWOLF_SYZYGY_DIR;
+
+bool haveTables(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    for (const char* suffix : {".rtbw", ".rtbz"})
+      if (!fs::exists(fs::path(SyzygyDir) / (std::string(name) + suffix))) return false;
+  return true;
+}
+
+#define REQUIRE_TABLES(...)                                                             \
+  if (!haveTables({__VA_ARGS__}))                                                       \
+    GTEST_SKIP() << "Syzygy tables " #__VA_ARGS__ " not found in " << SyzygyDir;
+
+class Tablebases : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { initEngineTables(); }
+  void SetUp() override { initTablebases(SyzygyDir); }
+  void TearDown() override { initTablebases(""); }
+};
+
+struct Probe {
+  int wdl, wdlStatus, dtz, dtzStatus;
+};
+
+Probe probe(Position& pos) {
+  Probe p;
+  p.wdl = lookupWdl(pos, p.wdlStatus);
+  p.dtz = lookupDtz(pos, p.dtzStatus);
+  return p;
+}
+
+Probe probeFen(const std::string& fen) {
+  Game g(fen);
+  return probe(g.pos);
+}
+
+// A random legal placement of the pieces, no castling, no en passant.
+bool randomPosition(std::mt19937_64& rng, const std::vector<Piece>& pieces, Color side,
+                    Position& pos, StateRecord& record) {
+  Piece board[64] = {};
+  for (Piece p : pieces) {
+    Square s;
+    do s = rng() % 64;
+    while (board[s] || (typeOf(p) == Pawn && (rankOf(s) == 0 || rankOf(s) == 7)));
+    board[s] = p;
+  }
+  std::string fen;
+  for (int r = 7; r >= 0; --r) {
+    int empty = 0;
+    for (int f = 0; f < 8; ++f) {
+      Piece p = board[makeSquare(f, r)];
+      if (!p) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += PieceLetters[p];
+    }
+    if (empty) fen += char('0' + empty);
+    if (r) fen += '/';
+  }
+  fen += side == White ? " w - - 0 1" : " b - - 0 1";
+  return pos.setFromFen(fen, false, &record, nullptr);
+}
+
+std::vector<Piece> piecesOfName(const std::string& name) {
+  std::vector<Piece> pieces;
+  Color c = White;
+  for (char ch : name) {
+    if (ch == 'v') c = Black;
+    const char* at = std::strchr("PNBRQK", ch);
+    if (at) pieces.push_back(makePiece(c, PieceType(at - "PNBRQK" + 1)));
+  }
+  return pieces;
+}
+
+TEST(TablebaseIndexTables, FollowTheirRules) {
+  initEngineTables();
+  initTablebases("");
+  EXPECT_EQ(KingPairIndex[0][3], 0);     // b1, d1
+  EXPECT_EQ(KingPairIndex[0][16], 10);   // b1, a3
+  EXPECT_EQ(KingPairIndex[6][2], 339);   // a1, c1
+  EXPECT_EQ(KingPairIndex[6][18], 441);  // a1, c3
+  EXPECT_EQ(KingPairIndex[9][63], 461);  // d4, h8
+  EXPECT_EQ(KingPairIndex[6][16], -1);   // above the diagonal
+  EXPECT_EQ(BelowDiagonalIndex[1], 0);
+  EXPECT_EQ(BelowDiagonalIndex[7], 6);
+  EXPECT_EQ(BelowDiagonalIndex[10], 7);
+  EXPECT_EQ(BelowDiagonalIndex[55], 27);
+  EXPECT_EQ(BelowDiagonalIndex[8], BelowDiagonalIndex[1]);
+  EXPECT_EQ(PawnSquareOrder[8], 47);
+  EXPECT_EQ(PawnSquareOrder[15], 46);
+  EXPECT_EQ(PawnSquareOrder[48], 37);
+  EXPECT_EQ(PawnSquareOrder[11], 11);
+  EXPECT_EQ(PawnSquareOrder[52], 0);
+  EXPECT_EQ(LeadingPawnIndex[52], 23);
+  const int groupChecks[6] = {0, 47, 92, 135, 176, 215};
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(PawnGroupIndex[1][j], groupChecks[j]);
+  const int fileChecks[4] = {252, 180, 108, 36};
+  for (int f = 0; f < 4; ++f) {
+    EXPECT_EQ(PawnFileFactor[0][f], 6);
+    EXPECT_EQ(PawnFileFactor[1][f], fileChecks[f]);
+  }
+  EXPECT_EQ(BinomialTable[4][10], 252);
+  EXPECT_EQ(BinomialTable[0][0], 0);
+}
+
+TEST(TablebaseIndexing, PawnlessLeadingIndexBranches) {
+  initEngineTables();
+  initTablebases("");
+  uint8_t groups[6] = {3, 0, 0, 0, 0, 0};
+  int32_t factors[6] = {1, 0, 0, 0, 0, 0};
+  // e5 is folded to d4 in both file and rank; three pieces on the diagonal
+  // take the last branch.
+  Square all[3] = {36, 0, 9};  // e5, a1, b2
+  uint64_t onDiagonal = pawnlessTableIndex(3, 0, groups, all, factors);
+  EXPECT_GE(onDiagonal, 31164u);
+  EXPECT_LT(onDiagonal, 31332u);
+  // Mirror images give one index.
+  Square a[3] = {1, 20, 40}, b[3] = {8, 34, 5};  // b1 e3 a6 and its transpose a2 c5 f1
+  EXPECT_EQ(pawnlessTableIndex(3, 0, groups, a, factors),
+            pawnlessTableIndex(3, 0, groups, b, factors));
+  // Two pieces of one kind in either order.
+  uint8_t groups2[6] = {2, 0, 2, 0, 0, 0};
+  int32_t factors2[6] = {1, 462, 0, 0, 0, 0};
+  Square c[4] = {0, 18, 30, 45}, d[4] = {0, 18, 45, 30};
+  EXPECT_EQ(pawnlessTableIndex(4, 2, groups2, c, factors2),
+            pawnlessTableIndex(4, 2, groups2, d, factors2));
+}
+
+TEST(TablebaseRegistry, AllNamesFitTheirTables) {
+  initEngineTables();
+  initTablebases("");
+  // Register every name the initialisation tries, without files.
+  const char* letters = " QRBNP";
+  std::vector<std::string> names;
+  auto add = [&](std::vector<int> w, std::vector<int> b) {
+    std::string s = "K";
+    for (int i : w) s += letters[i];
+    s += "vK";
+    for (int i : b) s += letters[i];
+    names.push_back(s);
+  };
+  for (int i = 1; i <= 5; ++i) add({i}, {});
+  for (int i = 1; i <= 5; ++i)
+    for (int j = i; j <= 5; ++j) add({i}, {j}), add({i, j}, {});
+  for (int i = 1; i <= 5; ++i)
+    for (int j = i; j <= 5; ++j) {
+      for (int k = 1; k <= 5; ++k) add({i, j}, {k});
+      for (int k = j; k <= 5; ++k) add({i, j, k}, {});
+      for (int k = i; k <= 5; ++k)
+        for (int l = (k == i ? j : k); l <= 5; ++l) add({i, j}, {k, l});
+      for (int k = j; k <= 5; ++k)
+        for (int l = 1; l <= 5; ++l) add({i, j, k}, {l});
+      for (int k = j; k <= 5; ++k)
+        for (int l = k; l <= 5; ++l) add({i, j, k, l}, {});
+    }
+  ASSERT_EQ(names.size(), 510u);
+  for (const std::string& n : names) registerTable(n);
+  EXPECT_EQ(pawnlessWdlCount, TBMAX_PIECE);
+  EXPECT_EQ(pawnWdlCount, TBMAX_PAWN);
+  EXPECT_EQ(maxTablePieces, 6);
+  int slots = 0;
+  for (auto& bucket : materialHash)
+    for (auto& slot : bucket) slots += slot.table != nullptr;
+  int symmetric = 0;
+  for (int i = 0; i < pawnlessWdlCount; ++i) symmetric += pawnlessWdlTables[i].symmetric;
+  for (int i = 0; i < pawnWdlCount; ++i) symmetric += pawnWdlTables[i].symmetric;
+  EXPECT_EQ(slots, 2 * 510 - symmetric);
+  initTablebases("");
+  EXPECT_EQ(registeredTableCount(), 0);
+  EXPECT_EQ(maxTablePieces, 0);
+}
+
+TEST(TablebaseRegistry, DirectoryListsAndSwappedKeys) {
+  initEngineTables();
+  fs::path root = fs::temp_directory_path() / ("brinewolf-tb-dirs-" + std::to_string(getpid()));
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  std::ofstream(root / "a" / "KQvK.rtbw") << "x";
+  std::ofstream(root / "b" / "KRvKP.rtbw") << "x";
+  std::ofstream(root / "b" / "KQvKQ.rtbw") << "x";
+  std::string a = (root / "a").string(), b = (root / "b").string();
+  for (const std::string& text : {a + ";" + b, a + ";;" + b, a + ";" + b + ";"}) {
+    initTablebases(text);
+    EXPECT_EQ(registeredTableCount(), 3) << text;
+  }
+  Game blackRook("8/8/8/8/8/1k6/6P1/r3K3 w - - 0 1");
+  ASSERT_NE(findTable(blackRook.pos.materialKey()), nullptr);
+  EXPECT_EQ(findTable(blackRook.pos.materialKey())->key, materialKeyOf(blackRook.pos, true));
+  Game queens("8/8/8/8/8/1k6/6Q1/q3K3 w - - 0 1");
+  WdlTable* t = findTable(queens.pos.materialKey());
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->symmetric);
+  EXPECT_EQ(materialName(blackRook.pos, false), "KPvKR");
+  EXPECT_EQ(materialName(blackRook.pos, true), "KRvKP");
+  for (const std::string& text : {std::string(";"), std::string("<empty>"), std::string("")}) {
+    initTablebases(text);
+    EXPECT_EQ(registeredTableCount(), 0);
+  }
+  fs::remove_all(root);
+}
+
+TEST_F(Tablebases, KnownResults) {
+  REQUIRE_TABLES("KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKB", "KBBvK", "KBNvK", "KNNvK");
+  EXPECT_EQ(registeredTableCount(), static_cast<int>(std::distance(
+                                        fs::directory_iterator(SyzygyDir), {})) / 2);
+  EXPECT_EQ(maxTablePieces, 4);
+  struct Case {
+    const char* fen;
+    int wdl;
+  } cases[] = {
+      {"8/8/8/8/8/8/8/K6k w - - 0 1", 0},
+      {"8/8/8/8/3k4/8/8/KQ6 w - - 0 1", 2},
+      {"8/8/8/8/3k4/8/8/KQ6 b - - 0 1", -2},
+      {"8/8/8/8/3k4/8/8/KR6 w - - 0 1", 2},
+      {"8/8/8/8/3k4/8/8/KB6 w - - 0 1", 0},
+      {"8/8/8/8/3k4/8/8/KN6 b - - 0 1", 0},
+      {"8/8/8/8/3k4/8/8/KNN5 w - - 0 1", 0},
+      {"8/8/8/8/3k4/8/8/KBN5 w - - 0 1", 2},
+      {"8/8/8/8/3k4/8/8/KBB5 w - - 0 1", 2},
+      {"8/8/8/8/3k4/8/8/KB1B4 w - - 0 1", 0},  // bishops on one colour
+      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 2},
+      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", -2},
+      {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", 0},
+      {"7k/8/5K2/7P/8/8/8/8 w - - 0 1", 0},  // rook pawn
+      {"8/8/8/3k4/8/8/2B5/K6R w - - 0 1", 2},
+  };
+  for (const Case& c : cases) {
+    Probe p = probeFen(c.fen);
+    EXPECT_NE(p.wdlStatus, 0) << c.fen;
+    EXPECT_EQ(p.wdl, c.wdl) << c.fen;
+    EXPECT_NE(p.dtzStatus, 0) << c.fen;
+    EXPECT_EQ(p.dtz > 0, c.wdl > 0) << c.fen;
+    EXPECT_EQ(p.dtz < 0, c.wdl < 0) << c.fen;
+  }
+  // A winning capture decides at once.
+  Probe capture = probeFen("8/8/8/8/3k4/8/8/KQ5r w - - 0 1");
+  EXPECT_EQ(capture.wdl, 2);
+  EXPECT_EQ(capture.wdlStatus, 2);
+  EXPECT_EQ(capture.dtz, 1);
+  // Most of KRvKB is drawn.
+  std::mt19937_64 rng(7);
+  int draws = 0, total = 0;
+  for (int i = 0; i < 2000; ++i) {
+    Position pos;
+    StateRecord rec;
+    if (!randomPosition(rng, piecesOfName("KRvKB"), Color(i & 1), pos, rec)) continue;
+    ProbeStatus s;
+    int wdl = lookupWdl(pos, s);
+    ASSERT_NE(s, 0);
+    draws += wdl == 0;
+    ++total;
+  }
+  EXPECT_GT(draws * 10, total * 6);
+}
+
+TEST_F(Tablebases, KpkTableAgreesWithTheBitbase) {
+  REQUIRE_TABLES("KPvK");
+  int positions = 0;
+  for (Square wk = 0; wk < 64; ++wk)
+    for (Square pawn = 8; pawn < 56; ++pawn)
+      for (Square bk = 0; bk < 64; ++bk)
+        for (Color side : {White, Black}) {
+          if (wk == pawn || wk == bk || pawn == bk || fileOf(pawn) > 3) continue;
+          Piece board[64] = {};
+          board[wk] = WhiteKing, board[pawn] = WhitePawn, board[bk] = BlackKing;
+          std::string fen;
+          for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+              Piece p = board[makeSquare(f, r)];
+              if (!p) { ++empty; continue; }
+              if (empty) fen += char('0' + empty);
+              empty = 0;
+              fen += PieceLetters[p];
+            }
+            if (empty) fen += char('0' + empty);
+            if (r) fen += '/';
+          }
+          fen += side == White ? " w - - 0 1" : " b - - 0 1";
+          Position pos;
+          StateRecord rec;
+          if (!pos.setFromFen(fen, false, &rec, nullptr)) continue;
+          ProbeStatus s;
+          int wdl = lookupWdl(pos, s);
+          ASSERT_NE(s, 0) << fen;
+          bool win = wdl * (side == White ? 1 : -1) > 0;
+          ASSERT_EQ(win, probeKpkBitbase(wk, pawn, bk, side)) << fen;
+          ++positions;
+        }
+  EXPECT_GT(positions, 150000);
+}
+
+// Material of every 3- and 4-piece table, as names.
+std::vector<std::string> smallTableNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(SyzygyDir))
+    if (e.path().extension() == ".rtbw") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One ply of minimax: a position's outcome against the best of its children,
+// the distance against its sign and against the children's distances.
+TEST_F(Tablebases, ProbesAgreeWithOnePlyOfMinimax) {
+  std::vector<std::string> names = smallTableNames();
+  if (names.empty()) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
+  std::mt19937_64 rng(2024);
+  const int perTable = BRINEWOLF_DEEP_TESTS ? 3000 : 300;
+  for (const std::string& name : names) {
+    std::vector<Piece> pieces = piecesOfName(name);
+    for (int i = 0; i < perTable; ++i) {
+      Position pos;
+      StateRecord rec;
+      if (!randomPosition(rng, pieces, Color(i & 1), pos, rec)) continue;
+      std::string fen = pos.toFen();
+      Probe p = probe(pos);
+      ASSERT_NE(p.wdlStatus, 0) << fen;
+      ASSERT_NE(p.dtzStatus, 0) << fen;
+      ASSERT_EQ(pos.toFen(), fen);  // the probes restore the position
+
+      // Distance: sign and the 50-move band follow the outcome.
+      if (p.wdl == 0) {
+        EXPECT_EQ(p.dtz, 0) << fen;
+      }
+      if (p.wdl == 2) {
+        EXPECT_TRUE(p.dtz >= 1 && p.dtz <= 100) << fen << " " << p.dtz;
+      }
+      if (p.wdl == -2) {
+        EXPECT_TRUE(p.dtz <= -1 && p.dtz >= -100) << fen << " " << p.dtz;
+      }
+      if (p.wdl == 1) {
+        EXPECT_GT(p.dtz, 100) << fen;
+      }
+      if (p.wdl == -1) {
+        EXPECT_LT(p.dtz, -100) << fen;
+      }
+
+      int best = -3;
+      bool bestByZeroing = false, progress = false, prolongs = false;
+      MoveList moves(pos);
+      for (const ScoredMove& sm : moves) {
+        StateRecord st;
+        bool zeroing = pos.isCapture(sm.move) || typeOf(pos.pieceOn(moveFrom(sm.move))) == Pawn;
+        pos.makeMove(sm.move, st, pos.moveGivesCheck(sm.move));
+        Probe c = probe(pos);
+        pos.unmakeMove(sm.move);
+        ASSERT_NE(c.wdlStatus, 0) << fen;
+        int v = -c.wdl;
+        if (v > best || (v == best && zeroing)) best = v, bestByZeroing = zeroing;
+        if (!zeroing && p.wdl > 0 && c.dtz < 0 && -c.dtz < p.dtz) progress = true;
+        if (!zeroing && p.wdl < 0 && c.dtz > 0 && c.dtz > -p.dtz + 1) prolongs = true;
+      }
+      if (moves.size() == 0) {
+        EXPECT_EQ(p.wdl, pos.checkers() ? -2 : 0) << fen;
+        continue;
+      }
+      EXPECT_EQ(p.wdl > 0, best > 0) << fen;
+      EXPECT_EQ(p.wdl < 0, best < 0) << fen;
+      if (p.wdl == 2 || p.wdl == -2 || p.wdl == 0) {
+        EXPECT_EQ(best, p.wdl) << fen;
+      }
+      if (best == 2 && bestByZeroing) {
+        EXPECT_EQ(p.wdl, 2) << fen;
+      }
+      if (p.wdl > 0 && p.dtz != 1 && p.dtz != 101) {
+        EXPECT_TRUE(progress) << fen;
+      }
+      if (p.wdl < 0) {
+        EXPECT_FALSE(prolongs) << fen;
+      }
+    }
+  }
+}
+
+TEST_F(Tablebases, ColourFlipGivesTheSameAnswer) {
+  std::vector<std::string> names = smallTableNames();
+  if (names.empty()) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
+  std::mt19937_64 rng(99);
+  for (const std::string& name : names) {
+    std::vector<Piece> pieces = piecesOfName(name);
+    for (int i = 0; i < 200; ++i) {
+      Position pos;
+      StateRecord rec;
+      if (!randomPosition(rng, pieces, Color(i & 1), pos, rec)) continue;
+      Probe a = probe(pos);
+      pos.flipColors();
+      Probe b = probe(pos);
+      EXPECT_EQ(a.wdl, b.wdl) << pos.toFen();
+      EXPECT_EQ(a.dtz, b.dtz) << pos.toFen();
+    }
+  }
+}
+
+TEST_F(Tablebases, EnPassantIsTakenIntoAccount) {
+  REQUIRE_TABLES("KPvKP", "KPvK", "KQvKP", "KQvK");
+  // Black's only move other than taking en passant would be illegal? Here the
+  // en-passant capture is the only way to stop the pawn.
+  Probe ep = probeFen("8/8/8/8/1pP5/8/8/K1k5 b - c3 0 1");
+  Probe noEp = probeFen("8/8/8/8/1pP5/8/8/K1k5 b - - 0 1");
+  EXPECT_NE(ep.wdlStatus, 0);
+  EXPECT_NE(noEp.wdlStatus, 0);
+  // Taking en passant can only help the side to move.
+  EXPECT_GE(ep.wdl, noEp.wdl);
+}
+
+TEST_F(Tablebases, ReinitialisingReleasesLoadedTables) {
+  REQUIRE_TABLES("KQvK");
+  Probe first = probeFen("8/8/8/8/3k4/8/8/KQ6 w - - 0 1");
+  initTablebases(SyzygyDir);
+  for (int i = 0; i < pawnlessWdlCount; ++i) EXPECT_FALSE(pawnlessWdlTables[i].ready.load());
+  Probe again = probeFen("8/8/8/8/3k4/8/8/KQ6 w - - 0 1");
+  EXPECT_EQ(first.wdl, again.wdl);
+  EXPECT_EQ(first.dtz, again.dtz);
+  initTablebases("<empty>");
+  Probe none = probeFen("8/8/8/8/3k4/8/8/KQ6 w - - 0 1");
+  EXPECT_EQ(none.wdlStatus, 0);
+  EXPECT_EQ(none.dtzStatus, 0);
+}
+
+TEST_F(Tablebases, DistanceCacheEvictsAndReloads) {
+  std::vector<std::string> names = smallTableNames();
+  if (names.size() < 33) GTEST_SKIP() << "too few Syzygy tables in " << SyzygyDir;
+  // Each material in both colour orientations, twice: a probe of the swapped
+  // material that misses the front slot loads the file again, so the passes
+  // need more than 64 slots and the oldest tables are evicted and reloaded.
+  std::vector<std::pair<std::string, int>> first;
+  size_t k = 0;
+  for (int round = 0; round < 2; ++round)
+    for (bool flipped : {false, true})
+      for (const std::string& name : names) {
+        Position pos;
+        StateRecord rec;
+        ProbeStatus s = 0;
+        int dtz = 0;
+        // A position whose distance is read from the table itself.
+        std::mt19937_64 local(std::hash<std::string>()(name));
+        for (int tries = 0; tries < 300; ++tries) {
+          if (!randomPosition(local, piecesOfName(name), White, pos, rec)) continue;
+          if (flipped) pos.flipColors();
+          ProbeStatus ws;
+          int wdl = lookupWdl(pos, ws);
+          if (wdl == 0 || ws != 1) continue;
+          dtz = lookupDtz(pos, s);
+          if (dtz != 1 && dtz != -1 && dtz != 101 && dtz != -101) break;
+        }
+        if (s == 0) continue;  // no such position (a drawn material)
+        if (round == 0) {
+          first.push_back({pos.toFen(), dtz});
+        } else {
+          EXPECT_EQ(dtz, first[k++].second) << pos.toFen();
+        }
+      }
+  int loaded = 0;
+  for (const DtzCacheSlot& slot : dtzCache) loaded += slot.table != nullptr;
+  EXPECT_EQ(loaded, 64);
+  for (const auto& [fen, dtz] : first) {
+    Game g(fen);
+    ProbeStatus s;
+    EXPECT_EQ(lookupDtz(g.pos, s), dtz) << fen;
+  }
+}
+
+TEST_F(Tablebases, ThreadsLoadATableOnce) {
+  REQUIRE_TABLES("KRvKP", "KRvK", "KQvKR", "KPvK", "KQvK");
+  std::vector<std::string> fens;
+  std::mt19937_64 rng(11);
+  while (fens.size() < 200) {
+    Position pos;
+    StateRecord rec;
+    if (randomPosition(rng, piecesOfName("KRvKP"), Color(fens.size() & 1), pos, rec))
+      fens.push_back(pos.toFen());
+  }
+  std::vector<int> expected(fens.size()), seen[4];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (const std::string& fen : fens) {
+        Position pos;
+        StateRecord rec;
+        pos.setFromFen(fen, false, &rec, nullptr);
+        ProbeStatus s;
+        seen[t].push_back(lookupWdl(pos, s) * 10 + s);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (size_t i = 0; i < fens.size(); ++i) {
+    Game g(fens[i]);
+    ProbeStatus s;
+    expected[i] = lookupWdl(g.pos, s) * 10 + s;
+  }
+  for (const auto& v : seen) EXPECT_EQ(v, expected);
+}
+
+// ---------------------------------------------------------------------------
+// Corrupted files.
+
+class CorruptTables : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { initEngineTables(); }
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("brinewolf-tb-corrupt-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    initTablebases("");
+    fs::remove_all(dir);
+  }
+
+  std::vector<uint8_t> read(const std::string& file) {
+    std::ifstream in(fs::path(SyzygyDir) / file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(dir / file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+  fs::path dir;
+};
+
+TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
+  REQUIRE_TABLES("KQvK", "KRvKP", "KPvKP", "KBNvK");
+  // Positions of the four tables, with a capture-free table read each.
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"KQvK", "8/8/8/8/3k4/8/8/KQ6 w - - 0 1"},
+      {"KRvKP", "8/8/8/3k4/8/2p5/8/KR6 b - - 0 1"},
+      {"KPvKP", "8/8/3p4/3k4/8/2P5/8/K7 w - - 0 1"},
+      {"KBNvK", "8/8/8/3k4/8/8/8/KBN5 w - - 0 1"},
+  };
+  std::mt19937_64 rng(5);
+  int refused = 0, answered = 0;
+  for (const auto& [name, fen] : tables) {
+    for (const char* suffix : {".rtbw", ".rtbz"}) {
+      std::vector<uint8_t> good = read(name + suffix);
+      ASSERT_GT(good.size(), 64u);
+      std::vector<std::vector<uint8_t>> variants;
+      variants.push_back({});                                  // empty
+      variants.push_back({good.begin(), good.begin() + 3});    // shorter than the magic
+      variants.push_back({good.begin(), good.begin() + 40});   // inside the headers
+      variants.push_back({good.begin(), good.end() - 1});      // last byte missing
+      variants.push_back({good.begin(), good.begin() + good.size() / 2});
+      std::vector<uint8_t> magic = good;
+      magic[0] ^= 1;
+      variants.push_back(magic);
+      const size_t headerBytes = std::min<size_t>(good.size(), BRINEWOLF_DEEP_TESTS ? 200 : 80);
+      for (size_t at = 4; at < headerBytes; ++at)
+        for (uint8_t mask : {0x01, 0xFF}) {
+          std::vector<uint8_t> v = good;
+          v[at] ^= mask;
+          variants.push_back(v);
+        }
+      for (int i = 0; i < (BRINEWOLF_DEEP_TESTS ? 400 : 40); ++i) {  // bytes flipped anywhere
+        std::vector<uint8_t> v = good;
+        for (int k = 0; k < 4; ++k) v[rng() % v.size()] ^= uint8_t(1 + rng() % 255);
+        variants.push_back(v);
+      }
+      for (const std::vector<uint8_t>& v : variants) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // The other kind of file stays intact so that the probe reaches this one.
+        for (const char* other : {".rtbw", ".rtbz"})
+          write(name + other, other == std::string(suffix) ? v : read(name + other));
+        initTablebases(dir.string());
+        Game g(fen);
+        Probe p = probe(g.pos);
+        EXPECT_EQ(g.pos.toFen(), fen);
+        if (p.wdlStatus == 0 || p.dtzStatus == 0) ++refused;
+        else ++answered;
+        EXPECT_TRUE(p.wdl >= -2 && p.wdl <= 2);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(answered, 0);
+  // A directory in place of a file is not a table to map.
+  fs::remove_all(dir);
+  fs::create_directories(dir / "KQvK.rtbw");
+  initTablebases(dir.string());
+  EXPECT_EQ(registeredTableCount(), 0);
+}
+
+TEST(TablebaseProgram, SyzygyPathReportsTheTablesFound) {
+  if (!fs::exists(SyzygyDir)) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
+  int expected = 0;
+  for (const auto& e : fs::directory_iterator(SyzygyDir)) expected += e.path().extension() == ".rtbw";
+  ProgramResult r = runProgram({"setoption name SyzygyPath value " + SyzygyDir,
+                                "setoption name SyzygyPath value /no/such/dir;;",
+                                "setoption name SyzygyPath value <empty>", "isready", "quit"});
+  ASSERT_TRUE(r.cleanExit());
+  std::vector<std::string> lines = r.outLines();
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1], "info string Found " + std::to_string(expected) + " tablebases.");
+  EXPECT_EQ(lines[2], "info string Found 0 tablebases.");
+  EXPECT_EQ(lines[3], "readyok");
+}
+
+}  // namespace
+}  // namespace brinewolf::test
