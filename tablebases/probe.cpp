@@ -10,6 +10,8 @@ namespace brinewolf {
 
 using namespace tb;
 
+const int DtzForWdl[5] = {-1, -101, 0, 101, 1};
+
 namespace {
 
 // Captures of at most six pieces fit many times over; the room covers any
@@ -18,7 +20,6 @@ constexpr int ProbeListSize = MoveListCapacity + 64;
 
 constexpr int DtzMapSelect[5] = {1, 3, 0, 2, 0};
 constexpr int DtzPlyFlags[5] = {8, 0, 0, 0, 4};
-constexpr int DtzForWdl[5] = {-1, -101, 0, 101, 1};
 
 void report(const char* text) {
   std::fputs(text, stdout);

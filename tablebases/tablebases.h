@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/position.h"
+#include "search/root_candidate.h"
 
 namespace brinewolf {
 
@@ -18,6 +20,8 @@ using ProbeStatus = int;
 
 // Root scores of the five outcomes, indexed by outcome + 2.
 extern const Value WdlToScore[5];
+// Distance that stands for an outcome reached by a zeroing move, by outcome + 2.
+extern const int DtzForWdl[5];
 
 // Largest piece count among the registered tables, 0 when none.
 extern int maxTablePieces;
@@ -32,8 +36,16 @@ WdlOutcome lookupWdl(Position& pos, ProbeStatus& status);
 // Signed distance to the next zeroing move; see the status before the value.
 int lookupDtz(Position& pos, ProbeStatus& status);
 
-// Seam: ranking the root moves by these probes waits for the search's root
-// move list; until then "go" does not consult the tables.
+// Root ranking. Each rescores the candidates with their tablebase values,
+// keeps (in their order) only those that preserve the root's result and sets
+// score to the root's score. False as soon as a probe fails: then no candidate
+// is removed, though some may have been rescored. pos is left as it was.
+bool rankRootMovesByDtz(Position& pos, std::vector<RootCandidate>& rootMoves, Value& score);
+bool rankRootMovesByWdl(Position& pos, std::vector<RootCandidate>& rootMoves, Value& score);
+
+// Whether a position repeated in the game behind this record (a repetition
+// 4, 6, 8, ... plies back within the reversible moves of some earlier record).
+bool historyHasRepetition(const StateRecord* record);
 
 // Table name of the position's material (white first, or black first with swap).
 std::string materialName(const Position& pos, bool swap);

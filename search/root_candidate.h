@@ -1,0 +1,20 @@
+// One root move of a search with its scores and principal variation.
+#pragma once
+
+#include <vector>
+
+#include "board/types.h"
+
+namespace brinewolf {
+
+struct RootCandidate {
+  Value score = -InfiniteValue;
+  Value previousScore = -InfiniteValue;
+  std::vector<Move> pv;  // its own move first
+
+  // Higher scores first; sort with std::stable_sort so that ties keep their order.
+  bool operator<(const RootCandidate& other) const { return score > other.score; }
+  bool operator==(Move m) const { return !pv.empty() && pv[0] == m; }
+};
+
+}  // namespace brinewolf
