@@ -6,6 +6,7 @@
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
 #include "search/statistics.h"
+#include "search/thread.h"
 #include "search/transposition.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -23,10 +24,10 @@ int main(int argc, char* argv[]) {
   initKpkBitbase();
   initSearch();
   initPawnTables();
-  seam::initThreadGroup();
+  threadGroup.init();
   seam::initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));
   uciCommandLoop(argc, argv);
-  seam::shutdownThreadGroup();
+  threadGroup.shutdown();
   return 0;
 }
