@@ -113,7 +113,7 @@ Move SkillHandicap::chooseMove(uint64_t multiPV) {
 
 template <bool PvNode, bool InCheck>
 Value quiescence(Position& pos, SearchFrame* frame, Value alpha, Value beta, Depth depth) {
-  Move line[MaxPly + 1];
+  Move line[PvNode ? MaxPly + 1 : 1];  // only PV nodes keep a line
   Value oldAlpha = alpha;
   if (PvNode) {
     (frame + 1)->pv = line;
@@ -414,7 +414,7 @@ Value alphaBeta(Position& pos, SearchFrame* frame, Value alpha, Value beta, Dept
   Move bestMove = NoMove;
   int moveCount = 0, quietCount = 0;
   Move quiets[64];
-  Move line[MaxPly + 1];
+  Move line[PvNode ? MaxPly + 1 : 1];  // only PV nodes keep a line
   const PriorMoveTable* t1 = (frame - 1)->priorMoveTable;
   const PriorMoveTable* t2 = (frame - 2)->priorMoveTable;
   const PriorMoveTable* t4 = (frame - 4)->priorMoveTable;

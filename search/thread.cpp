@@ -66,6 +66,7 @@ void ThreadGroup::init() {
 }
 
 void ThreadGroup::applyThreadsOption() {
+  if (threads.empty()) return;  // before init there is no main search thread to build on
   const size_t wanted = static_cast<size_t>(optionAsInt(globalOptions.at("Threads")));
   while (threads.size() < wanted) threads.push_back(new SearchThread);
   while (threads.size() > wanted && threads.size() > 1) {

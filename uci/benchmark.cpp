@@ -113,10 +113,12 @@ void runBenchmark(const Position& current, std::istream& words) {
   const int64_t start = nowMilliseconds();
   uint64_t nodes = 0;
   Position pos;
+  // A leaf count needs no search thread; the group may not be running then.
+  SearchThread* const owner = threadGroup.size() ? threadGroup.mainThread() : nullptr;
   for (size_t i = 0; i < fens.size(); ++i) {
     auto states = std::make_unique<StateRecordList>(1);
     const bool accepted =
-        pos.setFromFen(fens[i], chess960, &states->back(), threadGroup.mainThread());
+        pos.setFromFen(fens[i], chess960, &states->back(), owner);
     std::cerr << "\nPosition: " << i + 1 << "/" << fens.size() << std::endl;
     if (!accepted) {
       // Nothing to count or search in text that is not a playable position.
