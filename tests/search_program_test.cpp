@@ -161,6 +161,28 @@ TEST_F(SearchThroughPipe, InfiniteSearchAnswersOnlyAfterStop) {
   EXPECT_TRUE(p.finish().cleanExit());
 }
 
+TEST_F(SearchThroughPipe, LongSearchAnnouncesRootMovesAndTableFill) {
+  // After three seconds the root announces each move; after one, the reports
+  // carry the table's fill.
+  ProgramProcess p;
+  p.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  p.send("go infinite");
+  std::optional<std::string> current = p.waitForLine(
+      [](const std::string& line) { return line.find(" currmove ") != std::string::npos; }, 30s);
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(std::regex_match(*current,
+                               std::regex("info depth [0-9]+ currmove [a-h][1-8][a-h][1-8][nbrq]? "
+                                          "currmovenumber [1-9][0-9]*")))
+      << *current;
+  std::optional<std::string> report = p.waitForLine(
+      [](const std::string& line) { return line.find(" hashfull ") != std::string::npos; }, 30s);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(std::regex_match(*report, InfoLine)) << *report;
+  p.send("stop");
+  ASSERT_TRUE(p.waitForLine(isBestMove));
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
 TEST_F(SearchThroughPipe, InfiniteSearchThatRunsOutOfDepthsStillWaitsForStop) {
   // One legal move: the iterations end quickly, but the answer waits.
   ProgramProcess p;
