@@ -425,7 +425,7 @@ void Position::castlingDestinations(Color us, Square kingFrom, Square rookFrom, 
 }
 
 void Position::makeMove(Move m, StateRecord& newRecord, bool givesCheck) {
-  ++nodeCount;
+  __atomic_store_n(&nodeCount, nodeCount + 1, __ATOMIC_RELAXED);
   Key key = currentState->positionKey ^ ZobristKeys.sideToMove;
 
   std::memcpy(static_cast<void*>(&newRecord), currentState, offsetof(StateRecord, positionKey));

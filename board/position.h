@@ -92,7 +92,8 @@ class Position {
   int halfmoveClock() const { return currentState->halfmoveClock; }
   int gamePly() const { return pliesPlayed; }
   bool chess960() const { return isChess960; }
-  uint64_t nodes() const { return nodeCount; }
+  // Other threads sum the counts while this one searches: relaxed atomic accesses.
+  uint64_t nodes() const { return __atomic_load_n(&nodeCount, __ATOMIC_RELAXED); }
   SearchThread* owner() const { return ownerThread; }
   Piece capturedPiece() const { return currentState->capturedPiece; }
   Bitboard kingBlockers(Color c) const { return currentState->kingBlockers[c]; }

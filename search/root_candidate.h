@@ -7,14 +7,22 @@
 
 namespace brinewolf {
 
+class Position;
+
 struct RootCandidate {
-  Value score = -InfiniteValue;
-  Value previousScore = -InfiniteValue;
-  std::vector<Move> pv;  // its own move first
+  RootCandidate() = default;
+  explicit RootCandidate(Move m) : pv(1, m) {}
 
   // Higher scores first; sort with std::stable_sort so that ties keep their order.
   bool operator<(const RootCandidate& other) const { return score > other.score; }
   bool operator==(Move m) const { return !pv.empty() && pv[0] == m; }
+
+  // Extends a one-move line by the table's move for the position after it.
+  bool fetchPonderMove(Position& pos);
+
+  Value score = -InfiniteValue;
+  Value previousScore = -InfiniteValue;
+  std::vector<Move> pv;  // its own move first
 };
 
 }  // namespace brinewolf

@@ -4,7 +4,6 @@
 
 #include "search/thread.h"
 #include "search/transposition.h"
-#include "uci/seams.h"
 
 namespace brinewolf {
 
@@ -81,11 +80,8 @@ void updateQuietStats(const Position& pos, SearchFrame* frame, Move move, const 
 
 void clearSearch() {
   transpositionTable.clear();
-  // Seam: every thread of the thread group, in group order; until the group
-  // exists the front end's one thread stands for it.
-  if (SearchThread* thread = seam::mainSearchThread()) thread->clearStatistics();
-  // Seam: the main search thread's lastBestScore becomes InfiniteValue here
-  // once that thread has the field.
+  for (SearchThread* thread : threadGroup.all()) thread->clearStatistics();
+  if (threadGroup.size()) threadGroup.mainThread()->lastBestScore = InfiniteValue;
 }
 
 void handleClearHash(const UciOption&) { clearSearch(); }

@@ -9,7 +9,6 @@
 #include "search/thread.h"
 #include "search/transposition.h"
 #include "tests/engine_setup.h"
-#include "uci/seams.h"
 
 namespace brinewolf::test {
 namespace {
@@ -148,8 +147,8 @@ TEST_F(QuietStatsTest, NoCounterMoveAfterTheNullMoveOrAtTheRoot) {
 }
 
 TEST(ClearSearch, ForgetsTheTableAndTheStatisticsOfTheThread) {
-  seam::initThreadGroup();
-  SearchThread& thread = *seam::mainSearchThread();
+  threadGroup.init();
+  SearchThread& thread = *threadGroup.mainThread();
   thread.historyTable[3][4] = 7;
   thread.counterMoveTable[5][6] = 99;
   thread.fromToTable[1][4095] = -3;
@@ -165,7 +164,7 @@ TEST(ClearSearch, ForgetsTheTableAndTheStatisticsOfTheThread) {
   EXPECT_EQ(thread.priorMoveHistory[15][63][15][63], 0);
   transpositionTable.probe(key, found);
   EXPECT_FALSE(found);
-  seam::shutdownThreadGroup();
+  threadGroup.shutdown();
 }
 
 }  // namespace

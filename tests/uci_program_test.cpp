@@ -483,7 +483,8 @@ TEST(CommandLoop, CommandsOfLaterSubsystemsAreKnown) {
                                 "go infinite", "stop", "isready"});
   ASSERT_TRUE(r.cleanExit());
   EXPECT_TRUE(linesStartingWith(r.out, "Unknown command: ").empty()) << r.out;
-  EXPECT_EQ(replies(r).back(), "readyok");
+  EXPECT_EQ(linesStartingWith(r.out, "readyok").size(), 1u) << r.out;
+  EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), 2u) << r.out;
 }
 
 TEST(Eval, ReportOfTheCurrentPositionFromWhitesSide) {

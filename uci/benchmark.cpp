@@ -1,6 +1,6 @@
 #include "uci/benchmark.h"
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -11,7 +11,8 @@
 #include "search/statistics.h"
 #include "uci/debug.h"
 #include "uci/options.h"
-#include "uci/seams.h"
+#include "search/limits.h"
+#include "search/thread.h"
 
 namespace brinewolf {
 
@@ -61,12 +62,6 @@ const std::vector<std::string> BenchPositions = {
     "7k/7P/6K1/8/3B4/8/8/8 b - -",
 };
 
-namespace {
-int64_t nowMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
 
 void runBenchmark(const Position& current, std::istream& words) {
   std::string hash = "16", threads = "1", limitText = "13", positions = "default",
@@ -104,14 +99,26 @@ void runBenchmark(const Position& current, std::istream& words) {
       if (!line.empty()) fens.push_back(line);
   }
 
+  SearchLimits limits;
+  if (limitKind == "time")
+    limits.moveTime = limit;
+  else if (limitKind == "nodes")
+    limits.nodes = static_cast<uint64_t>(std::max(limit, 0));
+  else if (limitKind == "mate")
+    limits.mate = std::max(limit, 0);  // a mate that cannot be found would never end
+  else
+    limits.depth = limit;
+
   const bool chess960 = optionAsInt(globalOptions.at("UCI_Chess960"));
   const int64_t start = nowMilliseconds();
   uint64_t nodes = 0;
   Position pos;
+  // A leaf count needs no search thread; the group may not be running then.
+  SearchThread* const owner = threadGroup.size() ? threadGroup.mainThread() : nullptr;
   for (size_t i = 0; i < fens.size(); ++i) {
     auto states = std::make_unique<StateRecordList>(1);
     const bool accepted =
-        pos.setFromFen(fens[i], chess960, &states->back(), seam::mainSearchThread());
+        pos.setFromFen(fens[i], chess960, &states->back(), owner);
     std::cerr << "\nPosition: " << i + 1 << "/" << fens.size() << std::endl;
     if (!accepted) {
       // Nothing to count or search in text that is not a playable position.
@@ -121,7 +128,12 @@ void runBenchmark(const Position& current, std::istream& words) {
     if (perft)
       nodes += perftRoot(pos, limit);
     else
-      nodes += seam::benchmarkSearch(pos, std::move(states), limitKind, limit);
+    {
+      limits.startTime = nowMilliseconds();
+      threadGroup.startSearch(pos, states, limits);
+      threadGroup.mainThread()->waitUntilIdle();
+      nodes += threadGroup.totalNodes();
+    }
   }
 
   const int64_t elapsed = nowMilliseconds() - start + 1;

@@ -6,11 +6,11 @@
 #include "evaluation/bitbase.h"
 #include "evaluation/pawns.h"
 #include "search/statistics.h"
+#include "search/thread.h"
 #include "search/transposition.h"
 #include "tablebases/tablebases.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/seams.h"
 #include "uci/uci.h"
 
 using namespace brinewolf;
@@ -24,10 +24,10 @@ int main(int argc, char* argv[]) {
   initKpkBitbase();
   initSearch();
   initPawnTables();
-  seam::initThreadGroup();
+  threadGroup.init();
   initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));
   uciCommandLoop(argc, argv);
-  seam::shutdownThreadGroup();
+  threadGroup.shutdown();
   return 0;
 }

@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "search/statistics.h"
+#include "search/thread.h"
 #include "search/transposition.h"
-#include "uci/log.h"
 #include "tablebases/tablebases.h"
-#include "uci/seams.h"
+#include "uci/log.h"
 
 namespace brinewolf {
 
@@ -85,7 +85,7 @@ void insertOption(UciOption& entry, const UciOption& option) {
 void initOptions() {
   insertNamed("Debug Log File", makeStringOption("", handleLogFileChange));
   insertNamed("Contempt", makeSpinOption(0, -100, 100));
-  insertNamed("Threads", makeSpinOption(1, 1, 128, seam::handleThreadsChange));
+  insertNamed("Threads", makeSpinOption(1, 1, 128, handleThreadsChange));
   insertNamed("Hash", makeSpinOption(16, 1, MaxHashMegabytes, handleHashChange));
   insertNamed("Clear Hash", makeButtonOption(handleClearHash));
   insertNamed("Ponder", makeCheckOption(false));

@@ -9,7 +9,8 @@
 #include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/output.h"
-#include "uci/seams.h"
+#include "uci/search_commands.h"
+#include "search/thread.h"
 
 namespace brinewolf {
 
@@ -33,7 +34,7 @@ void positionCommand(Position& pos, std::istream& words) {
   // that is refused leaves the position, its records and the game as they were.
   auto states = std::make_unique<StateRecordList>(1);
   if (!pos.setFromFen(fen, optionAsInt(globalOptions.at("UCI_Chess960")), &states->back(),
-                      seam::mainSearchThread()))
+                      threadGroup.mainThread()))
     return;
   setupStates = std::move(states);
 
@@ -72,27 +73,53 @@ void evalCommand(const Position& pos) {
   std::cout << OutputLock << evaluationReport(pos, *caches) << std::endl << OutputUnlock;
 }
 
+namespace {
+
+// Commands that change what a search reads (options, the search state, the
+// loop's position records) wait for the running search first. A search that
+// only "stop" or "ponderhit" can end is stopped, so the loop cannot hang.
+void finishRunningSearch() {
+  if (searchLimits.infinite || searchLimits.isPondering()) stopCommand();
+  waitForSearchEnd();
+}
+
+// The benchmark hands its own lists to the thread group, which drops the one
+// it held. When that is the loop's (a "go" took it over), the loop's position
+// first moves onto a list of its own.
+void keepOwnStates(Position& pos) {
+  if (setupStates) return;
+  auto states = std::make_unique<StateRecordList>(1);
+  if (pos.setFromFen(pos.toFen(), pos.chess960(), &states->back(), threadGroup.mainThread()))
+    setupStates = std::move(states);
+}
+
+}  // namespace
+
 bool runCommand(Position& pos, const std::string& command) {
   std::istringstream words(command);
   std::string token;
   words >> token;
+  if (token == "go" || token == "setoption" || token == "ucinewgame" || token == "flip" ||
+      token == "bench" || token == "perft")
+    finishRunningSearch();
+  if (token == "bench") keepOwnStates(pos);
 
   if (token == "quit") {
-    seam::stopCommand();
+    stopCommand();
     return false;
   }
   if (token == "stop")
-    seam::stopCommand();
+    stopCommand();
   else if (token == "ponderhit")
-    seam::ponderhitCommand();  // acts as "stop" when the search waits for it
+    ponderhitCommand();  // acts as "stop" when the search waits for it
   else if (token == "uci")
     uciCommand();
   else if (token == "ucinewgame")
-    seam::newGameCommand();
+    newGameCommand();
   else if (token == "isready")
     std::cout << OutputLock << "readyok" << std::endl << OutputUnlock;
   else if (token == "go")
-    seam::goCommand(pos, setupStates, words);
+    goCommand(pos, setupStates, words);
   else if (token == "position")
     positionCommand(pos, words);
   else if (token == "setoption")
@@ -114,7 +141,7 @@ bool runCommand(Position& pos, const std::string& command) {
 
 void uciCommandLoop(int argc, char* argv[]) {
   Position pos;
-  pos.setFromFen(StartFen, false, &setupStates->back(), seam::mainSearchThread());
+  pos.setFromFen(StartFen, false, &setupStates->back(), threadGroup.mainThread());
 
   std::string command;
   for (int i = 1; i < argc; ++i) command += std::string(argv[i]) + " ";
@@ -127,7 +154,7 @@ void uciCommandLoop(int argc, char* argv[]) {
       if (!runCommand(pos, command)) break;
     }
   }
-  seam::waitForSearchEnd();
+  waitForSearchEnd();
 }
 
 }  // namespace brinewolf

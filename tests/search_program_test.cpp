@@ -1,0 +1,291 @@
+// The search driven through pipes: "go" with its limits, "stop", "ponderhit",
+// "quit" during a search, the answer without a legal move, MultiPV, several
+// threads and the node count of a fixed benchmark.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "board/movegen.h"
+#include "tests/engine_setup.h"
+#include "tests/program_pipe.h"
+#include "tests/uci_replies.h"
+#include "uci/notation.h"
+
+namespace brinewolf::test {
+namespace {
+
+const std::string StartPosFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class SearchThroughPipe : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { initEngineTables(); }
+};
+
+bool isBestMove(const std::string& line) { return line.rfind("bestmove ", 0) == 0; }
+
+// An iteration's report: depth, seldepth, multipv, score, optional bound,
+// nodes, nps, optional hashfull, tbhits, time and a line of moves.
+const std::regex InfoLine(
+    "info depth [0-9]+ seldepth [0-9]+ multipv [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+)"
+    "( lowerbound| upperbound)? nodes [0-9]+ nps [0-9]+( hashfull [0-9]+)? tbhits [0-9]+"
+    " time [1-9][0-9]* pv( [a-h][1-8][a-h][1-8][nbrq]?)+");
+
+// Checks that the "bestmove" line names a legal move of the position and a
+// ponder move that is legal after it; returns the best move's text.
+std::string checkBestMove(const std::string& fen, const std::string& line) {
+  std::istringstream words(line);
+  std::string word, best, ponderWord, ponder;
+  words >> word >> best >> ponderWord >> ponder;
+  EXPECT_EQ(word, "bestmove");
+  Game game(fen);
+  const Move m = parseMove(game.pos, best);
+  EXPECT_NE(m, NoMove) << line;
+  if (m != NoMove && !ponderWord.empty()) {
+    EXPECT_EQ(ponderWord, "ponder") << line;
+    StateRecord st;
+    game.pos.makeMove(m, st, game.pos.moveGivesCheck(m));
+    EXPECT_NE(parseMove(game.pos, ponder), NoMove) << line;
+  }
+  return best;
+}
+
+// Runs a search to its end through a live process and returns all output.
+std::string searchOutput(const std::vector<std::string>& setup, const std::string& go) {
+  ProgramProcess p;
+  for (const std::string& line : setup) p.send(line);
+  p.send(go);
+  EXPECT_TRUE(p.waitForLine(isBestMove)) << "no bestmove after " << go;
+  ProgramResult r = p.finish();
+  EXPECT_TRUE(r.cleanExit()) << r.err;
+  return r.out;
+}
+
+TEST_F(SearchThroughPipe, DepthLimitReportsEachIterationAndALegalMove) {
+  const std::string kiwipete =
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  for (const std::string& fen : {StartPosFen, kiwipete}) {
+    const std::string out = searchOutput({"position fen " + fen}, "go depth 7");
+    std::vector<std::string> infos = linesStartingWith(out, "info depth");
+    ASSERT_EQ(infos.size(), 7u) << out;
+    for (size_t i = 0; i < infos.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(infos[i], InfoLine)) << infos[i];
+      EXPECT_EQ(infos[i].rfind("info depth " + std::to_string(i + 1) + " ", 0), 0u) << infos[i];
+    }
+    std::vector<std::string> best = linesStartingWith(out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u);
+    const std::string move = checkBestMove(fen, best[0]);
+    // The reported move is the first move of the last line.
+    EXPECT_NE(infos.back().find(" pv " + move), std::string::npos) << infos.back();
+  }
+}
+
+TEST_F(SearchThroughPipe, MateInOneIsFoundAndScored) {
+  const std::string out =
+      searchOutput({"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"}, "go depth 3");
+  std::vector<std::string> infos = linesStartingWith(out, "info depth");
+  ASSERT_FALSE(infos.empty());
+  EXPECT_NE(infos.back().find(" score mate 1 "), std::string::npos) << infos.back();
+  EXPECT_EQ(linesStartingWith(out, "bestmove "), std::vector<std::string>{"bestmove a1a8"});
+}
+
+TEST_F(SearchThroughPipe, NoLegalMoveAnswersNone) {
+  struct Case {
+    std::string setup, go, info;
+  };
+  const std::vector<Case> cases = {
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8", "go depth 5",
+       "info depth 0 score mate 0"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000",
+       "info depth 0 score cp 0"},
+      {"position startpos", "go depth 3 searchmoves e2e5 a1a1", "info depth 0 score cp 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = searchOutput({c.setup}, c.go);
+    EXPECT_EQ(linesStartingWith(out, "info"), std::vector<std::string>{c.info}) << c.setup;
+    EXPECT_EQ(linesStartingWith(out, "bestmove"), std::vector<std::string>{"bestmove (none)"});
+  }
+}
+
+TEST_F(SearchThroughPipe, SearchmovesRestrictsTheRoot) {
+  const std::string out = searchOutput({"position startpos"}, "go depth 6 searchmoves a2a3 h2h4");
+  std::vector<std::string> infos = linesStartingWith(out, "info depth");
+  ASSERT_EQ(infos.size(), 6u);
+  for (const std::string& line : infos)
+    EXPECT_TRUE(line.find(" pv a2a3") != std::string::npos ||
+                line.find(" pv h2h4") != std::string::npos)
+        << line;
+  const std::string best = checkBestMove(StartPosFen, linesStartingWith(out, "bestmove")[0]);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
+}
+
+TEST_F(SearchThroughPipe, MultiPvReportsThatManyDistinctLines) {
+  const std::string out =
+      searchOutput({"setoption name MultiPV value 3", "position startpos"}, "go depth 5");
+  std::vector<std::string> infos = linesStartingWith(out, "info depth");
+  // Depth 1 reports the first line only once it is the only one searched,
+  // then all three; every later depth reports all three.
+  for (int depth = 2; depth <= 5; ++depth) {
+    std::set<std::string> firstMoves;
+    for (int pv = 1; pv <= 3; ++pv) {
+      const std::string head = "info depth " + std::to_string(depth) + " seldepth ";
+      const std::string tag = " multipv " + std::to_string(pv) + " ";
+      int found = 0;
+      for (const std::string& line : infos)
+        if (line.rfind(head, 0) == 0 && line.find(tag) != std::string::npos) {
+          ++found;
+          EXPECT_TRUE(std::regex_match(line, InfoLine)) << line;
+          firstMoves.insert(line.substr(line.find(" pv ") + 4, 4));
+        }
+      EXPECT_GE(found, 1) << "depth " << depth << tag << "\n" << out;
+    }
+    EXPECT_EQ(firstMoves.size(), 3u) << "depth " << depth;
+  }
+}
+
+TEST_F(SearchThroughPipe, InfiniteSearchAnswersOnlyAfterStop) {
+  ProgramProcess p;
+  p.send("go infinite");
+  ASSERT_TRUE(p.waitForLineStartingWith("info depth 6 "));
+  EXPECT_EQ(p.outSoFar().find("bestmove"), std::string::npos);
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+  p.send("stop");
+  std::optional<std::string> best = p.waitForLine(isBestMove);
+  ASSERT_TRUE(best);
+  checkBestMove(StartPosFen, *best);
+  // A later search starts from cleared signals.
+  p.send("go depth 2");
+  ASSERT_TRUE(p.waitForLine(isBestMove));
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
+TEST_F(SearchThroughPipe, LongSearchAnnouncesRootMovesAndTableFill) {
+  // After three seconds the root announces each move; after one, the reports
+  // carry the table's fill.
+  ProgramProcess p;
+  p.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  p.send("go infinite");
+  std::optional<std::string> current = p.waitForLine(
+      [](const std::string& line) { return line.find(" currmove ") != std::string::npos; }, 30s);
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(std::regex_match(*current,
+                               std::regex("info depth [0-9]+ currmove [a-h][1-8][a-h][1-8][nbrq]? "
+                                          "currmovenumber [1-9][0-9]*")))
+      << *current;
+  std::optional<std::string> report = p.waitForLine(
+      [](const std::string& line) { return line.find(" hashfull ") != std::string::npos; }, 30s);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(std::regex_match(*report, InfoLine)) << *report;
+  p.send("stop");
+  ASSERT_TRUE(p.waitForLine(isBestMove));
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
+TEST_F(SearchThroughPipe, InfiniteSearchThatRunsOutOfDepthsStillWaitsForStop) {
+  // One legal move: the iterations end quickly, but the answer waits.
+  ProgramProcess p;
+  p.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
+  p.send("go infinite");
+  ASSERT_TRUE(p.waitForLineStartingWith("info depth 1 "));
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+  EXPECT_EQ(p.outSoFar().find("bestmove"), std::string::npos);
+  p.send("stop");
+  std::optional<std::string> best = p.waitForLine(isBestMove);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->substr(0, 13), "bestmove h1g2") << *best;
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
+TEST_F(SearchThroughPipe, PonderhitTurnsThePonderSearchIntoATimedOne) {
+  ProgramProcess p;
+  p.send("go ponder wtime 200 btime 200");
+  ASSERT_TRUE(p.waitForLineStartingWith("info depth 4 "));
+  p.send("ponderhit");
+  std::optional<std::string> best = p.waitForLine(isBestMove);
+  ASSERT_TRUE(best);
+  checkBestMove(StartPosFen, *best);
+
+  // A ponder search that decided to stop answers at the ponderhit.
+  p.send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
+  p.send("go ponder wtime 10000 btime 10000");
+  ASSERT_TRUE(p.waitForLineStartingWith("info depth 1 "));
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+  EXPECT_EQ(linesStartingWith(p.outSoFar(), "bestmove").size(), 1u);
+  p.send("ponderhit");
+  ASSERT_TRUE(p.waitForLine(isBestMove));
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
+TEST_F(SearchThroughPipe, TimedSearchesAnswerByThemselves) {
+  // Generous timeouts only guard against a hang; nothing is timed.
+  for (const std::string go : {"go movetime 100", "go wtime 300 btime 300 winc 10 binc 10",
+                               "go wtime 1000 btime 1000 movestogo 1", "go nodes 20000",
+                               "go wtime 0 btime 0", "go nodes -5", "go movetime abc"}) {
+    ProgramProcess p;
+    p.send(go);
+    std::optional<std::string> best = p.waitForLine(isBestMove, 30s);
+    ASSERT_TRUE(best) << go;
+    checkBestMove(StartPosFen, *best);
+    EXPECT_TRUE(p.finish().cleanExit()) << go;
+  }
+}
+
+TEST_F(SearchThroughPipe, QuitOrEndOfInputEndsARunningSearch) {
+  for (const bool quit : {true, false}) {
+    ProgramProcess p;
+    p.send("go infinite");
+    ASSERT_TRUE(p.waitForLineStartingWith("info depth 3 "));
+    if (quit) p.send("quit");
+    ProgramResult r = p.finish(30s);
+    EXPECT_TRUE(r.cleanExit());
+    EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), 1u) << r.out;
+  }
+}
+
+TEST_F(SearchThroughPipe, SeveralThreadsSearchAndResize) {
+  const std::string out =
+      searchOutput({"setoption name Threads value 4", "setoption name Threads value 2",
+                    "setoption name Threads value 4", "position startpos moves e2e4"},
+                   "go depth 9");
+  std::vector<std::string> best = linesStartingWith(out, "bestmove ");
+  ASSERT_EQ(best.size(), 1u);
+  checkBestMove("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", best[0]);
+  for (const std::string& line : linesStartingWith(out, "info depth"))
+    EXPECT_TRUE(std::regex_match(line, InfoLine)) << line;
+
+  ProgramProcess p;
+  p.send("setoption name Threads value 4");
+  p.send("go movetime 300");
+  ASSERT_TRUE(p.waitForLine(isBestMove, 30s));
+  EXPECT_TRUE(p.finish().cleanExit());
+}
+
+// The node count of a fixed benchmark catches any change to the search or to
+// the order in which it visits moves; all three programs must agree.
+TEST_F(SearchThroughPipe, BenchmarkNodeCountSignature) {
+  ProgramResult r = runProgram({}, {"bench", "16", "1", "9"}, 120s);
+  ASSERT_TRUE(r.cleanExit());
+  EXPECT_EQ(linesStartingWith(r.err, "Nodes searched  : "),
+            std::vector<std::string>{"Nodes searched  : 567639"});
+  EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), 42u);
+}
+
+TEST_F(SearchThroughPipe, BenchmarkOtherLimitKinds) {
+  for (const std::string kind : {"nodes", "time", "mate"}) {
+    ProgramResult r =
+        runProgram({"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+                    "bench 16 1 " + std::string(kind == "mate" ? "1" : "50") + " current " + kind},
+                   {}, 60s);
+    ASSERT_TRUE(r.cleanExit()) << kind;
+    EXPECT_EQ(linesStartingWith(r.out, "bestmove "), std::vector<std::string>{"bestmove a1a8"})
+        << kind;
+    EXPECT_EQ(linesStartingWith(r.err, "Nodes searched  : ").size(), 1u) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace brinewolf::test
