@@ -3,6 +3,7 @@
 // threads and the node count of a fixed benchmark.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -284,6 +285,33 @@ TEST_F(SearchThroughPipe, BenchmarkOtherLimitKinds) {
     EXPECT_EQ(linesStartingWith(r.out, "bestmove "), std::vector<std::string>{"bestmove a1a8"})
         << kind;
     EXPECT_EQ(linesStartingWith(r.err, "Nodes searched  : ").size(), 1u) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace brinewolf::test
+
+namespace brinewolf::test {
+namespace {
+
+// A root the tables cover: the root moves are ranked before the search and
+// every report carries the tablebase score.
+TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
+  const std::string dir = BRINEWOLF_SYZYGY_DIR;
+  if (!std::ifstream(dir + "/KQvK.rtbw") || !std::ifstream(dir + "/KQvK.rtbz"))
+    GTEST_SKIP() << "Syzygy tables KQvK not found in " << dir;
+  const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+  // A win well inside the 50-move limit reports 31871 whether or not the rule counts.
+  for (const char* rule : {"true", "false"}) {
+    std::string out = searchOutput({"setoption name SyzygyPath value " + dir,
+                                    std::string("setoption name Syzygy50MoveRule value ") + rule,
+                                    "position fen " + fen},
+                                   "go depth 6");
+    SCOPED_TRACE(out);
+    std::vector<std::string> infos = linesStartingWith(out, "info depth");
+    ASSERT_FALSE(infos.empty());
+    for (const std::string& info : infos) EXPECT_NE(info.find(" score cp 12851 "), std::string::npos);
+    checkBestMove(fen, linesStartingWith(out, "bestmove").back());
   }
 }
 
