@@ -208,6 +208,23 @@ WdlOutcome lookupWdlWithCaptures(Position& pos, int alpha, int beta, ProbeStatus
   return alpha;
 }
 
+// Best outcome of the legal en-passant captures among the moves, from the side
+// to move's view; -3 when there is none. A failed probe leaves status 0.
+int bestEnPassantOutcome(Position& pos, ScoredMove* list, ScoredMove* end, ProbeStatus& status) {
+  int best = -3;
+  StateRecord st;
+  for (ScoredMove* m = list; m < end; ++m) {
+    Move move = m->move;
+    if (moveKind(move) != EnPassantMove || !pos.isLegalMove(move)) continue;
+    pos.makeMove(move, st, pos.moveGivesCheck(move));
+    int e = -lookupWdlWithCaptures(pos, -2, 2, status);
+    pos.unmakeMove(move);
+    if (status == 0) return best;
+    best = std::max(best, e);
+  }
+  return best;
+}
+
 }  // namespace tb
 
 WdlOutcome lookupWdl(Position& pos, ProbeStatus& status) {
@@ -218,17 +235,8 @@ WdlOutcome lookupWdl(Position& pos, ProbeStatus& status) {
 
   ScoredMove list[ProbeListSize];
   ScoredMove* end = pos.checkers() ? generateEvasions(pos, list) : generateCaptures(pos, list);
-  int epBest = -3;
-  StateRecord st;
-  for (ScoredMove* m = list; m < end; ++m) {
-    Move move = m->move;
-    if (moveKind(move) != EnPassantMove || !pos.isLegalMove(move)) continue;
-    pos.makeMove(move, st, pos.moveGivesCheck(move));
-    int e = -lookupWdlWithCaptures(pos, -2, 2, status);
-    pos.unmakeMove(move);
-    if (status == 0) return 0;
-    epBest = std::max(epBest, e);
-  }
+  int epBest = bestEnPassantOutcome(pos, list, end, status);
+  if (status == 0) return 0;
   if (epBest == -3) return v;
   if (epBest >= v) return epBest;
   if (v != 0) return v;
@@ -436,16 +444,8 @@ int lookupDtz(Position& pos, ProbeStatus& status) {
   if (pos.enPassantSquare() == NoSquare) return v;
   if (status == 0) return 0;
   ScoredMove* end = inCheck ? generateEvasions(pos, list) : generateCaptures(pos, list);
-  int epBest = -3;
-  for (ScoredMove* m = list; m < end; ++m) {
-    Move move = m->move;
-    if (moveKind(move) != EnPassantMove || !pos.isLegalMove(move)) continue;
-    pos.makeMove(move, st, pos.moveGivesCheck(move));
-    int e = -lookupWdlWithCaptures(pos, -2, 2, status);
-    pos.unmakeMove(move);
-    if (status == 0) return 0;
-    epBest = std::max(epBest, e);
-  }
+  int epBest = bestEnPassantOutcome(pos, list, end, status);
+  if (status == 0) return 0;
   if (epBest == -3) return v;
   int d = DtzForWdl[epBest + 2];
   if (v < -100) {
