@@ -1,11 +1,5 @@
 #include <iostream>
 
-#include "board/bitboard.h"
-#include "board/position.h"
-#include "board/psq.h"
-#include "evaluation/bitbase.h"
-#include "evaluation/pawns.h"
-#include "search/statistics.h"
 #include "search/thread.h"
 #include "search/transposition.h"
 #include "tablebases/tablebases.h"
@@ -17,13 +11,7 @@ using namespace brinewolf;
 
 int main(int argc, char* argv[]) {
   std::cout << engineIdentity(false) << std::endl;
-  initOptions();
-  initPieceSquareScores();
-  initBitboards();
-  initHashKeys();
-  initKpkBitbase();
-  initSearch();
-  initPawnTables();
+  initEngineTables();
   threadGroup.init();
   initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));

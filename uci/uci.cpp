@@ -3,8 +3,13 @@
 #include <iostream>
 #include <sstream>
 
+#include "board/bitboard.h"
+#include "board/psq.h"
+#include "evaluation/bitbase.h"
+#include "evaluation/pawns.h"
 #include "evaluation/thread_caches.h"
 #include "evaluation/trace.h"
+#include "search/statistics.h"
 #include "uci/benchmark.h"
 #include "uci/notation.h"
 #include "uci/options.h"
@@ -15,6 +20,16 @@
 namespace brinewolf {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+void initEngineTables() {
+  initOptions();
+  initPieceSquareScores();
+  initBitboards();
+  initHashKeys();
+  initKpkBitbase();
+  initSearch();
+  initPawnTables();
+}
 
 std::unique_ptr<StateRecordList> setupStates = std::make_unique<StateRecordList>(1);
 

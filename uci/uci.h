@@ -13,6 +13,10 @@ namespace brinewolf {
 
 extern const char* const StartFen;
 
+// The start-up steps that fill the option table and the constant tables, in
+// the program's order (the threads, tablebases and hash table come after).
+void initEngineTables();
+
 // The loop's state list: one zeroed record before the first "position";
 // replaced by every "position" that sets a position, handed on by "go".
 extern std::unique_ptr<StateRecordList> setupStates;
