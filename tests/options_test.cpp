@@ -124,6 +124,8 @@ struct SetoptionCase {
   std::string reply;
 };
 
+void PrintTo(const SetoptionCase& c, std::ostream* os) { *os << '"' << c.words << '"'; }
+
 class SetoptionWords : public GlobalOptions,
                        public testing::WithParamInterface<SetoptionCase> {};
 

@@ -110,6 +110,8 @@ struct SetoptionCase {
   bool chess960;          // whether the option holds "true" afterwards
 };
 
+void PrintTo(const SetoptionCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class SetoptionThroughPipe : public testing::TestWithParam<SetoptionCase> {};
 
 TEST_P(SetoptionThroughPipe, ReplyAndEffect) {
