@@ -147,6 +147,30 @@ void pawnGroupSizes(int n, int leadingPawnCount, int otherPawnCount, uint8_t* gr
   }
 }
 
+namespace {
+
+// Gives a group its multiplier, the product of the placement counts before
+// it, and multiplies the product by the group's own count; fits turns false
+// once a multiplier no longer fits 32 bits.
+void takeFactor(int32_t& factor, uint64_t& product, uint64_t placements, bool& fits) {
+  fits &= product <= INT32_MAX;
+  factor = static_cast<int32_t>(product);
+  product *= placements;
+}
+
+// The group of pieces that starts at index i; false where the descriptor ends.
+bool takePieceGroup(int32_t* factors, const uint8_t* groupSizes, int& i, int& freeSquares,
+                    uint64_t& product, bool& fits) {
+  int g = groupSizes[i];
+  if (g <= 0) return false;
+  takeFactor(factors[i], product, binomial(freeSquares, g), fits);
+  freeSquares -= g;
+  i += g;
+  return true;
+}
+
+}  // namespace
+
 // `complete` tells whether the leading group (and the other pawns) got their
 // multiplier: a descriptor whose step lies beyond the last group leaves it unset.
 uint64_t pawnlessFactors(int32_t* factors, int n, int step, const uint8_t* groupSizes,
@@ -157,18 +181,10 @@ uint64_t pawnlessFactors(int32_t* factors, int n, int step, const uint8_t* group
   bool leadSet = false, fits = true;
   for (int i = groupSizes[0], k = 0; i < n || k == step; ++k) {
     if (k == step) {
-      fits &= f <= INT32_MAX;
-      factors[0] = static_cast<int32_t>(f);
-      f *= LeadingGroupCount[encodingType];
+      takeFactor(factors[0], f, LeadingGroupCount[encodingType], fits);
       leadSet = true;
-    } else {
-      int g = groupSizes[i];
-      if (g <= 0) break;
-      fits &= f <= INT32_MAX;
-      factors[i] = static_cast<int32_t>(f);
-      f *= binomial(freeSquares, g);
-      freeSquares -= g;
-      i += g;
+    } else if (!takePieceGroup(factors, groupSizes, i, freeSquares, f, fits)) {
+      break;
     }
   }
   complete = leadSet && fits;
@@ -186,23 +202,13 @@ uint64_t pawnFileFactors(int32_t* factors, int n, int step, int otherStep,
   bool leadSet = false, otherSet = otherStep >= 15, fits = true;
   for (int k = 0; i < n || k == step || k == otherStep; ++k) {
     if (k == step) {
-      fits &= f <= INT32_MAX;
-      factors[0] = static_cast<int32_t>(f);
-      f *= PawnFileFactor[p - 1][fileClass];
+      takeFactor(factors[0], f, PawnFileFactor[p - 1][fileClass], fits);
       leadSet = true;
     } else if (k == otherStep) {
-      fits &= f <= INT32_MAX;
-      factors[p] = static_cast<int32_t>(f);
-      f *= binomial(48 - p, groupSizes[p]);
+      takeFactor(factors[p], f, binomial(48 - p, groupSizes[p]), fits);
       otherSet = true;
-    } else {
-      int g = groupSizes[i];
-      if (g <= 0) break;
-      fits &= f <= INT32_MAX;
-      factors[i] = static_cast<int32_t>(f);
-      f *= binomial(freeSquares, g);
-      freeSquares -= g;
-      i += g;
+    } else if (!takePieceGroup(factors, groupSizes, i, freeSquares, f, fits)) {
+      break;
     }
   }
   complete = leadSet && otherSet && fits;
