@@ -16,6 +16,7 @@
 #include "board/random.h"
 #include "search/thread.h"
 #include "tests/engine_setup.h"
+#include "tests/search_fixture.h"
 
 namespace brinewolf::test {
 namespace {
@@ -102,15 +103,8 @@ std::vector<Move> movesOf(const std::vector<Pick>& picks) {
   return v;
 }
 
-class MoveOrdererTest : public testing::Test {
+class MoveOrdererTest : public SearchNodeTest {
  protected:
-  static void SetUpTestSuite() { initEngineTables(); }
-
-  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
-  StateRecordList states{1};
-  Position pos;
-  SearchFrame stack[8] = {};
-  SearchFrame* frame = &stack[5];
   RandomGenerator rng{0xC0FFEE};
 
   void set(const TestPosition& tp) {

@@ -9,6 +9,7 @@
 #include "search/thread.h"
 #include "search/transposition.h"
 #include "tests/engine_setup.h"
+#include "tests/search_fixture.h"
 
 namespace brinewolf::test {
 namespace {
@@ -56,15 +57,8 @@ TEST(SearchTables, HistoryBonusAndTheUpdateRule) {
   }
 }
 
-class QuietStatsTest : public testing::Test {
+class QuietStatsTest : public SearchNodeTest {
  protected:
-  static void SetUpTestSuite() { initEngineTables(); }
-
-  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
-  StateRecordList states{1};
-  Position pos;
-  SearchFrame stack[8] = {};
-  SearchFrame* frame = &stack[5];
 
   // 1. e4 e5: white to move, the previous move put a pawn on e5.
   void SetUp() override {
