@@ -59,7 +59,6 @@ TEST(SearchTables, HistoryBonusAndTheUpdateRule) {
 
 class QuietStatsTest : public SearchNodeTest {
  protected:
-
   // 1. e4 e5: white to move, the previous move put a pawn on e5.
   void SetUp() override {
     ASSERT_TRUE(pos.setFromFen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
