@@ -64,29 +64,14 @@ Probe probeFen(const std::string& fen) {
 // A random legal placement of the pieces, no castling, no en passant.
 bool randomPosition(std::mt19937_64& rng, const std::vector<Piece>& pieces, Color side,
                     Position& pos, StateRecord& record) {
-  Piece board[64] = {};
+  char board[64] = {};
   for (Piece p : pieces) {
     Square s;
     do s = rng() % 64;
     while (board[s] || (typeOf(p) == Pawn && (rankOf(s) == 0 || rankOf(s) == 7)));
-    board[s] = p;
+    board[s] = PieceLetters[p];
   }
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int empty = 0;
-    for (int f = 0; f < 8; ++f) {
-      Piece p = board[makeSquare(f, r)];
-      if (!p) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += PieceLetters[p];
-    }
-    if (empty) fen += char('0' + empty);
-    if (r) fen += '/';
-  }
+  std::string fen = boardField(board);
   fen += side == White ? " w - - 0 1" : " b - - 0 1";
   return pos.setFromFen(fen, false, &record, nullptr);
 }
@@ -291,21 +276,9 @@ TEST_F(Tablebases, KpkTableAgreesWithTheBitbase) {
       for (Square bk = 0; bk < 64; ++bk)
         for (Color side : {White, Black}) {
           if (wk == pawn || wk == bk || pawn == bk || fileOf(pawn) > 3) continue;
-          Piece board[64] = {};
-          board[wk] = WhiteKing, board[pawn] = WhitePawn, board[bk] = BlackKing;
-          std::string fen;
-          for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-              Piece p = board[makeSquare(f, r)];
-              if (!p) { ++empty; continue; }
-              if (empty) fen += char('0' + empty);
-              empty = 0;
-              fen += PieceLetters[p];
-            }
-            if (empty) fen += char('0' + empty);
-            if (r) fen += '/';
-          }
+          char board[64] = {};
+          board[wk] = 'K', board[pawn] = 'P', board[bk] = 'k';
+          std::string fen = boardField(board);
           fen += side == White ? " w - - 0 1" : " b - - 0 1";
           Position pos;
           StateRecord rec;
