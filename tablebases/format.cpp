@@ -278,6 +278,29 @@ bool pawnlessCodesLead(const uint8_t* codes, int encodingType, const int counts[
   return true;
 }
 
+// One side's encoding in the descriptor at the cursor (k bytes wide): its piece
+// codes, group sizes and index factors, and the number of positions it
+// indexes. file is the pawn-file class, or -1 for a pawnless table.
+template <class Table>
+bool readEncoding(Cursor& c, const Table& t, int k, int side, int file, uint8_t* pieceCodes,
+                  uint8_t* groupSizes, int32_t* factors, uint64_t& count) {
+  const int n = t.pieceCount;
+  if (!readPieceCodes(c, k, n, side, pieceCodes, t.materialCounts)) return false;
+  const int step = (c.here()[0] >> (4 * side)) & 15;
+  bool complete;
+  if (file < 0) {
+    if (!pawnlessCodesLead(pieceCodes, t.encodingType, t.materialCounts)) return false;
+    pawnlessGroupSizes(n, t.encodingType, pieceCodes, groupSizes);
+    count = pawnlessFactors(factors, n, step, groupSizes, t.encodingType, complete);
+  } else {
+    if (!pawnCodesLead(pieceCodes, t.leadingPawnCount, t.otherPawnCount)) return false;
+    const int otherStep = k == 2 ? (c.here()[1] >> (4 * side)) & 15 : 15;
+    pawnGroupSizes(n, t.leadingPawnCount, t.otherPawnCount, groupSizes, pieceCodes);
+    count = pawnFileFactors(factors, n, step, otherStep, groupSizes, file, complete);
+  }
+  return complete;
+}
+
 }  // namespace
 
 bool parseWdlFile(WdlTable& t, const FileMapping& file) {
@@ -296,36 +319,20 @@ bool parseWdlFile(WdlTable& t, const FileMapping& file) {
   if (!t.hasPawns) {
     PawnFileSection& sec = t.sections[0];
     if (!c.has(1)) return false;
-    for (int s = 0; s < 2; ++s) {
-      if (!readPieceCodes(c, 1, n, s, sec.pieceCodes[s], t.materialCounts) ||
-          !pawnlessCodesLead(sec.pieceCodes[s], t.encodingType, t.materialCounts))
+    for (int s = 0; s < 2; ++s)
+      if (!readEncoding(c, t, 1, s, -1, sec.pieceCodes[s], sec.groupSizes[s], sec.factors[s],
+                        counts[0][s]))
         return false;
-      int step = (c.here()[0] >> (4 * s)) & 15;
-      pawnlessGroupSizes(n, t.encodingType, sec.pieceCodes[s], sec.groupSizes[s]);
-      bool complete;
-      counts[0][s] = pawnlessFactors(sec.factors[s], n, step, sec.groupSizes[s], t.encodingType,
-                                     complete);
-      if (!complete) return false;
-    }
     c.skip(n + 1);
   } else {
     const int k = t.otherPawnCount > 0 ? 2 : 1;
     for (int f = 0; f < 4; ++f) {
       PawnFileSection& sec = t.sections[f];
       if (!c.has(k)) return false;
-      for (int s = 0; s < 2; ++s) {
-        if (!readPieceCodes(c, k, n, s, sec.pieceCodes[s], t.materialCounts) ||
-            !pawnCodesLead(sec.pieceCodes[s], t.leadingPawnCount, t.otherPawnCount))
+      for (int s = 0; s < 2; ++s)
+        if (!readEncoding(c, t, k, s, f, sec.pieceCodes[s], sec.groupSizes[s], sec.factors[s],
+                          counts[f][s]))
           return false;
-        int step = (c.here()[0] >> (4 * s)) & 15;
-        int otherStep = k == 2 ? (c.here()[1] >> (4 * s)) & 15 : 15;
-        pawnGroupSizes(n, t.leadingPawnCount, t.otherPawnCount, sec.groupSizes[s],
-                       sec.pieceCodes[s]);
-        bool complete;
-        counts[f][s] = pawnFileFactors(sec.factors[s], n, step, otherStep, sec.groupSizes[s], f,
-                                       complete);
-        if (!complete) return false;
-      }
       c.skip(n + k);
     }
   }
@@ -366,29 +373,16 @@ bool parseDtzFile(DtzTable& t, const FileMapping& file) {
   if (!t.hasPawns) {
     DtzFileSection& sec = t.sections[0];
     if (!c.has(1)) return false;
-    if (!readPieceCodes(c, 1, n, 0, sec.pieceCodes, t.materialCounts) ||
-        !pawnlessCodesLead(sec.pieceCodes, t.encodingType, t.materialCounts))
+    if (!readEncoding(c, t, 1, 0, -1, sec.pieceCodes, sec.groupSizes, sec.factors, counts[0]))
       return false;
-    pawnlessGroupSizes(n, t.encodingType, sec.pieceCodes, sec.groupSizes);
-    bool complete;
-    counts[0] = pawnlessFactors(sec.factors, n, c.here()[0] & 15, sec.groupSizes, t.encodingType,
-                                complete);
-    if (!complete) return false;
     c.skip(n + 1);
   } else {
     const int k = t.otherPawnCount > 0 ? 2 : 1;
     for (int f = 0; f < 4; ++f) {
       DtzFileSection& sec = t.sections[f];
       if (!c.has(k)) return false;
-      if (!readPieceCodes(c, k, n, 0, sec.pieceCodes, t.materialCounts) ||
-          !pawnCodesLead(sec.pieceCodes, t.leadingPawnCount, t.otherPawnCount))
+      if (!readEncoding(c, t, k, 0, f, sec.pieceCodes, sec.groupSizes, sec.factors, counts[f]))
         return false;
-      int step = c.here()[0] & 15;
-      int otherStep = k == 2 ? c.here()[1] & 15 : 15;
-      pawnGroupSizes(n, t.leadingPawnCount, t.otherPawnCount, sec.groupSizes, sec.pieceCodes);
-      bool complete;
-      counts[f] = pawnFileFactors(sec.factors, n, step, otherStep, sec.groupSizes, f, complete);
-      if (!complete) return false;
       c.skip(n + k);
     }
   }
