@@ -15,6 +15,7 @@
 #include "search/root_tablebases.h"
 #include "tablebases/tablebases.h"
 #include "tests/engine_setup.h"
+#include "tests/syzygy_tables.h"
 #include "uci/notation.h"
 #include "uci/options.h"
 
@@ -22,18 +23,6 @@ namespace brinewolf::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string SyzygyDir = BRINEWOLF_SYZYGY_DIR;
-
-// The tables the positions below need.
-const char* const NeededTables[] = {"KQvK", "KRvK", "KQvKQ", "KRvKR"};
-
-bool haveNeededTables() {
-  for (const char* name : NeededTables)
-    for (const char* suffix : {".rtbw", ".rtbz"})
-      if (!fs::exists(fs::path(SyzygyDir) / (std::string(name) + suffix))) return false;
-  return true;
-}
 
 // A game from a FEN with moves played on it, each with its own record.
 struct PlayedGame : Game {
@@ -101,9 +90,7 @@ class RootTablebases : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { initEngineTables(); }
   void SetUp() override {
-    if (!haveNeededTables())
-      GTEST_SKIP() << "Syzygy tables KQvK, KRvK, KQvKQ and KRvKR (.rtbw and .rtbz) not found in "
-                   << SyzygyDir;
+    REQUIRE_TABLES("KQvK", "KRvK", "KQvKQ", "KRvKR");
     initTablebases(SyzygyDir);
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "tests/engine_setup.h"
 #include "tests/program_pipe.h"
+#include "tests/syzygy_tables.h"
 #include "tests/uci_replies.h"
 #include "uci/notation.h"
 
@@ -297,9 +298,8 @@ namespace {
 // A root the tables cover: the root moves are ranked before the search and
 // every report carries the tablebase score.
 TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
-  const std::string dir = BRINEWOLF_SYZYGY_DIR;
-  if (!std::ifstream(dir + "/KQvK.rtbw") || !std::ifstream(dir + "/KQvK.rtbz"))
-    GTEST_SKIP() << "Syzygy tables KQvK not found in " << dir;
+  REQUIRE_TABLES("KQvK");
+  const std::string& dir = SyzygyDir;
   const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
   // A win well inside the 50-move limit reports 31871 whether or not the rule counts.
   for (const char* rule : {"true", "false"}) {

@@ -3,11 +3,13 @@
 // corrupted files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -18,25 +20,13 @@
 #include "tablebases/tablebases.h"
 #include "tests/engine_setup.h"
 #include "tests/program_pipe.h"
+#include "tests/syzygy_tables.h"
 
 namespace brinewolf::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tb;
-
-const std::string SyzygyDir = BRINEWOLF_SYZYGY_DIR;
-
-bool haveTables(std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    for (const char* suffix : {".rtbw", ".rtbz"})
-      if (!fs::exists(fs::path(SyzygyDir) / (std::string(name) + suffix))) return false;
-  return true;
-}
-
-#define REQUIRE_TABLES(...)                                                             \
-  if (!haveTables({__VA_ARGS__}))                                                       \
-    GTEST_SKIP() << "Syzygy tables " #__VA_ARGS__ " not found in " << SyzygyDir;
 
 class Tablebases : public ::testing::Test {
  protected:
@@ -216,8 +206,7 @@ TEST(TablebaseRegistry, DirectoryListsAndSwappedKeys) {
 
 TEST_F(Tablebases, KnownResults) {
   REQUIRE_TABLES("KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKB", "KBBvK", "KBNvK", "KNNvK");
-  EXPECT_EQ(registeredTableCount(), static_cast<int>(std::distance(
-                                        fs::directory_iterator(SyzygyDir), {})) / 2);
+  EXPECT_EQ(registeredTableCount(), static_cast<int>(tableNamesInFolder().size()));
   EXPECT_EQ(maxTablePieces, 4);
   struct Case {
     const char* fen;
@@ -293,20 +282,11 @@ TEST_F(Tablebases, KpkTableAgreesWithTheBitbase) {
   EXPECT_GT(positions, 150000);
 }
 
-// Material of every 3- and 4-piece table, as names.
-std::vector<std::string> smallTableNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(SyzygyDir))
-    if (e.path().extension() == ".rtbw") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // One ply of minimax: a position's outcome against the best of its children,
 // the distance against its sign and against the children's distances.
 TEST_F(Tablebases, ProbesAgreeWithOnePlyOfMinimax) {
-  std::vector<std::string> names = smallTableNames();
-  if (names.empty()) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
+  REQUIRE_TABLES();
+  const std::vector<std::string> names = tableNamesInFolder();
   std::mt19937_64 rng(2024);
   const int perTable = BRINEWOLF_DEEP_TESTS ? 3000 : 300;
   for (const std::string& name : names) {
@@ -376,8 +356,8 @@ TEST_F(Tablebases, ProbesAgreeWithOnePlyOfMinimax) {
 }
 
 TEST_F(Tablebases, ColourFlipGivesTheSameAnswer) {
-  std::vector<std::string> names = smallTableNames();
-  if (names.empty()) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
+  REQUIRE_TABLES();
+  const std::vector<std::string> names = tableNamesInFolder();
   std::mt19937_64 rng(99);
   for (const std::string& name : names) {
     std::vector<Piece> pieces = piecesOfName(name);
@@ -394,16 +374,33 @@ TEST_F(Tablebases, ColourFlipGivesTheSameAnswer) {
   }
 }
 
+// A white pawn has just gone two squares beside a black pawn. The tables store
+// positions without en passant, so only a probe that plays the capture itself
+// finds that it changes the outcome.
 TEST_F(Tablebases, EnPassantIsTakenIntoAccount) {
   REQUIRE_TABLES("KPvKP", "KPvK", "KQvKP", "KQvK");
-  // Black's only move other than taking en passant would be illegal? Here the
-  // en-passant capture is the only way to stop the pawn.
-  Probe ep = probeFen("8/8/8/8/1pP5/8/8/K1k5 b - c3 0 1");
-  Probe noEp = probeFen("8/8/8/8/1pP5/8/8/K1k5 b - - 0 1");
-  EXPECT_NE(ep.wdlStatus, 0);
-  EXPECT_NE(noEp.wdlStatus, 0);
-  // Taking en passant can only help the side to move.
-  EXPECT_GE(ep.wdl, noEp.wdl);
+  const struct {
+    const char* board;
+    int wdlWith, dtzWith, wdlWithout;
+  } cases[] = {
+      // bxa3 leaves a rook pawn that the king in the corner holds.
+      {"8/8/8/8/Pp6/8/8/K3k3", 0, 0, -2},
+      // bxa3 queens before the white king arrives.
+      {"8/8/8/8/Pp6/8/8/4K1k1", 2, 1, -2},
+  };
+  for (const auto& c : cases) {
+    for (bool flipped : {false, true}) {
+      Game with(std::string(c.board) + " b - a3 0 1"), without(std::string(c.board) + " b - - 0 1");
+      if (flipped) with.pos.flipColors(), without.pos.flipColors();
+      SCOPED_TRACE(with.pos.toFen());
+      ASSERT_NE(with.pos.enPassantSquare(), NoSquare);
+      Probe ep = probe(with.pos), noEp = probe(without.pos);
+      ASSERT_TRUE(ep.wdlStatus && ep.dtzStatus && noEp.wdlStatus && noEp.dtzStatus);
+      EXPECT_EQ(ep.wdl, c.wdlWith);
+      EXPECT_EQ(ep.dtz, c.dtzWith);
+      EXPECT_EQ(noEp.wdl, c.wdlWithout);
+    }
+  }
 }
 
 TEST_F(Tablebases, ReinitialisingReleasesLoadedTables) {
@@ -421,8 +418,9 @@ TEST_F(Tablebases, ReinitialisingReleasesLoadedTables) {
 }
 
 TEST_F(Tablebases, DistanceCacheEvictsAndReloads) {
-  std::vector<std::string> names = smallTableNames();
-  if (names.size() < 33) GTEST_SKIP() << "too few Syzygy tables in " << SyzygyDir;
+  REQUIRE_TABLES();
+  const std::vector<std::string> names = tableNamesInFolder();
+  if (names.size() < 33) GTEST_SKIP() << "fewer than 33 Syzygy tables in " << SyzygyDir;
   // Each material in both colour orientations, twice: a probe of the swapped
   // material that misses the front slot loads the file again, so the passes
   // need more than 64 slots and the oldest tables are evicted and reloaded.
@@ -463,6 +461,21 @@ TEST_F(Tablebases, DistanceCacheEvictsAndReloads) {
   }
 }
 
+// How many times each table file is mapped into this process, by file name.
+std::map<std::string, int> mappedTableFiles() {
+  std::map<std::string, int> count;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string file = line.substr(slash + 1);
+    if (fs::path(file).extension() == ".rtbw") ++count[file];
+  }
+  return count;
+}
+
+// Four threads probe the same fresh tables at once, in rounds: every answer is
+// the one a single thread gets, and each table file is mapped exactly once.
 TEST_F(Tablebases, ThreadsLoadATableOnce) {
   REQUIRE_TABLES("KRvKP", "KRvK", "KQvKR", "KPvK", "KQvK");
   std::vector<std::string> fens;
@@ -473,25 +486,36 @@ TEST_F(Tablebases, ThreadsLoadATableOnce) {
     if (randomPosition(rng, piecesOfName("KRvKP"), Color(fens.size() & 1), pos, rec))
       fens.push_back(pos.toFen());
   }
-  std::vector<int> expected(fens.size()), seen[4];
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&, t] {
-      for (const std::string& fen : fens) {
-        Position pos;
-        StateRecord rec;
-        pos.setFromFen(fen, false, &rec, nullptr);
-        ProbeStatus s;
-        seen[t].push_back(lookupWdl(pos, s) * 10 + s);
-      }
-    });
-  for (std::thread& th : threads) th.join();
-  for (size_t i = 0; i < fens.size(); ++i) {
-    Game g(fens[i]);
+  std::vector<int> expected;
+  for (const std::string& fen : fens) {
+    Game g(fen);
     ProbeStatus s;
-    expected[i] = lookupWdl(g.pos, s) * 10 + s;
+    expected.push_back(lookupWdl(g.pos, s) * 10 + s);
   }
-  for (const auto& v : seen) EXPECT_EQ(v, expected);
+  for (int round = 0; round < 20; ++round) {
+    initTablebases(SyzygyDir);  // releases what the last round loaded
+    ASSERT_TRUE(mappedTableFiles().empty()) << "round " << round;
+    std::vector<int> seen[4];
+    std::atomic<int> waiting{4};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();  // start together
+        for (const std::string& fen : fens) {
+          Position pos;
+          StateRecord rec;
+          pos.setFromFen(fen, false, &rec, nullptr);
+          ProbeStatus s;
+          seen[t].push_back(lookupWdl(pos, s) * 10 + s);
+        }
+      });
+    for (std::thread& th : threads) th.join();
+    const std::map<std::string, int> mapped = mappedTableFiles();
+    EXPECT_EQ(mapped.count("KRvKP.rtbw"), 1u) << "round " << round;
+    for (const auto& [file, times] : mapped) EXPECT_EQ(times, 1) << file << ", round " << round;
+    for (const auto& v : seen) EXPECT_EQ(v, expected) << "round " << round;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -583,9 +607,8 @@ TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
 }
 
 TEST(TablebaseProgram, SyzygyPathReportsTheTablesFound) {
-  if (!fs::exists(SyzygyDir)) GTEST_SKIP() << "no Syzygy tables in " << SyzygyDir;
-  int expected = 0;
-  for (const auto& e : fs::directory_iterator(SyzygyDir)) expected += e.path().extension() == ".rtbw";
+  REQUIRE_TABLES();
+  const size_t expected = tableNamesInFolder().size();
   ProgramResult r = runProgram({"setoption name SyzygyPath value " + SyzygyDir,
                                 "setoption name SyzygyPath value /no/such/dir;;",
                                 "setoption name SyzygyPath value <empty>", "isready", "quit"});
