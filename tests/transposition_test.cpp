@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -240,25 +241,51 @@ TEST(TableValues, MateAndTablebaseScoresAreStoredRelativeToTheNode) {
 // Threads storing and probing one cluster at once: under ThreadSanitizer this
 // shows the field accesses to be free of data races; otherwise every read
 // entry must still be one of the written ones or a mix caught by its tag.
-TEST(TranspositionConcurrency, ThreadsShareOneClusterWithoutLocks) {
+// Four threads probe and store in one cluster without locks. Entries may mix
+// fields of different stores (the key tag guards every probe), but each field
+// must hold a whole value that some store wrote into that field, and nothing
+// may be written outside the cluster's three entries. Each field gets its own
+// pattern k * 0x0101, k * 0x0202, ... so a torn, misplaced or stray write shows.
+TEST(TranspositionConcurrency, ThreadsShareOneClusterAndKeepEveryFieldWhole) {
   TranspositionTable table{};
   table.resize(1);
+  constexpr uint64_t Cluster = 11;
+  auto inPattern = [](int field, int step) {
+    return field == 0 || (field % step == 0 && field / step >= 1 && field / step <= 8);
+  };
+  std::atomic<int> broken{0};
   std::vector<std::thread> threads;
-  std::atomic<int> mismatches{0};
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&table, &mismatches, t] {
+    threads.emplace_back([&, t] {
       for (int i = 0; i < 20000; ++i) {
-        const uint16_t tag = static_cast<uint16_t>(1 + (i + t) % 8);
-        const Key key = keyOf(11, tag);
+        const int k = 1 + (i * 3 + t) % 8;
+        const Key key = keyOf(Cluster, static_cast<uint16_t>(k * 0x0101));
         bool found;
         TranspositionEntry* e = table.probe(key, found);
-        if (found && e->readDepth() > 8) ++mismatches;
-        e->store(key, tag, BoundLower, tag, tag, tag, table.currentGeneration());
+        const bool whole = inPattern(e->readKeyTag(), 0x0101) &&
+                           inPattern(e->readMove(), 0x0202) &&
+                           inPattern(e->readValue(), 0x0303) &&
+                           inPattern(e->readStaticEval(), 0x0404) &&
+                           e->readDepth() >= 0 && e->readDepth() <= 8 &&
+                           (e->readBound() == BoundNone || e->readBound() == BoundLower) &&
+                           (e->readGenerationBound() & 0xFC) <= table.currentGeneration();
+        if (!whole) ++broken;
+        e->store(key, k * 0x0303, BoundLower, k, static_cast<Move>(k * 0x0202), k * 0x0404,
+                 table.currentGeneration());
         if (t == 0 && i % 1000 == 0) table.advanceGeneration();
       }
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(broken, 0);
+
+  const TranspositionCluster& shared = table.clusters[Cluster];
+  for (const TranspositionEntry& e : shared.entries) EXPECT_NE(e.readKeyTag(), 0);
+  EXPECT_EQ(shared.padding[0] | shared.padding[1], 0);
+  const TranspositionCluster empty{};
+  for (uint64_t i = 0; i < table.clusterCount; ++i) {
+    if (i == Cluster) continue;
+    ASSERT_EQ(std::memcmp(&table.clusters[i], &empty, sizeof empty), 0) << i;
+  }
 }
 
 #if defined(BRINEWOLF_MAGIC64)
