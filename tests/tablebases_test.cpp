@@ -662,5 +662,56 @@ TEST_F(TableFolderProgram, FifoInPlaceOfATableIsAbsent) {
   for (const std::string& info : infos) EXPECT_NE(info.find(" score cp 12851 "), std::string::npos);
 }
 
+// A table that went missing after registration is reported at its first
+// probe in a line of its own, at the root (before the search) and inside the
+// search (the root above the probe limit; with several threads each may try
+// the load), and the reports stay whole.
+TEST_F(TableFolderProgram, MissingTableIsReportedInALineOfItsOwn) {
+  REQUIRE_TABLES("KQvK");
+  const std::string knightFalls = "8/8/8/3k4/8/8/1n6/KQ6 w - - 0 1";  // on b2
+  struct Case {
+    std::string fen;
+    const char* probeLimit;
+    const char* threads;
+  } cases[] = {
+      {KqkFen, "6", "1"},
+      {knightFalls, "3", "1"},
+      {knightFalls, "3", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen + " threads " + c.threads);
+    copyTable("KQvK.rtbw");
+    copyTable("KQvK.rtbz");
+    ProgramProcess p;
+    p.send(std::string("setoption name Threads value ") + c.threads);
+    p.send(std::string("setoption name SyzygyProbeLimit value ") + c.probeLimit);
+    p.send("setoption name SyzygyPath value " + dir.string());
+    p.send("isready");
+    ASSERT_TRUE(p.waitForLineStartingWith("readyok", Wait)) << p.outSoFar();
+    fs::remove(dir / "KQvK.rtbw");
+    p.send("position fen " + c.fen);
+    p.send("go depth 2");
+    EXPECT_TRUE(p.waitForLineStartingWith("bestmove ", Wait)) << p.outSoFar();
+    ProgramResult r = p.finish(Wait);
+    ASSERT_TRUE(r.cleanExit()) << r.out;
+    int messages = 0, reports = 0;
+    for (const std::string& line : r.outLines()) {
+      if (line.find("Could not find") != std::string::npos) {
+        EXPECT_EQ(line, "Could not find KQvK.rtbw");
+        ++messages;
+      } else if (line.find("info") != std::string::npos) {
+        EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
+        EXPECT_EQ(line.find("info", 1), std::string::npos) << line;
+        reports += line.rfind("info depth ", 0) == 0;
+      }
+    }
+    EXPECT_GE(messages, 1) << r.out;
+    EXPECT_EQ(reports, 2) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+}
+
 }  // namespace
 }  // namespace brinewolf::test
