@@ -9,8 +9,12 @@ namespace brinewolf {
 
 namespace {
 
+// Opens the path for reading only when it names a regular file. The open does
+// not wait: a FIFO without a writer (or a device) named like a table would
+// otherwise block it, so the kind of file is checked on the open descriptor,
+// which also leaves no gap between the check and the use.
 int openRegularFile(const std::string& path, struct stat& info) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);

@@ -16,6 +16,8 @@ struct FileMapping {
 enum class MapResult { Mapped, NotFound, Failed };
 
 // True when the path names a regular file that can be opened for reading.
+// Any other kind of file (a FIFO, a device, a directory) counts as absent, and
+// none of them is waited on.
 bool canOpenForReading(const std::string& path);
 
 // Maps the whole file read-only. NotFound when it cannot be opened or is not a

@@ -138,6 +138,11 @@ WdlTable* findTable(Key key, MaterialHashSlot** slot = nullptr);
 MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping& mapping);
 void releaseRegistry();
 
+// Prints one message of the tables as a whole line (the line end is added)
+// under the output lock, so that it never runs into the lines of the search
+// threads; it goes straight to standard output, not into the log.
+void printMessageLine(const std::string& text);
+
 // Header parses. False when the file does not hold a well-formed table of the
 // record's material (the caller then treats it as corrupt).
 bool parseWdlFile(WdlTable& table, const FileMapping& file);

@@ -1,6 +1,5 @@
 // Win/draw/loss and distance-to-zero probes.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "board/movegen.h"
@@ -20,11 +19,6 @@ constexpr int ProbeListSize = MoveListCapacity + 64;
 
 constexpr int DtzMapSelect[5] = {1, 3, 0, 2, 0};
 constexpr int DtzPlyFlags[5] = {8, 0, 0, 0, 4};
-
-void report(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
 
 // Colour flip, square flip and side index of a probe.
 struct Orientation {
@@ -64,14 +58,13 @@ bool loadWdl(WdlTable& t, const Position& pos) {
   FileMapping file;
   MapResult r = mapTableFile(name, ".rtbw", file);
   if (r == MapResult::NotFound) {
-    std::printf("Could not find %s.rtbw", name.c_str());
-    std::fflush(stdout);
+    printMessageLine("Could not find " + name + ".rtbw");
     return false;
   }
   static const uint8_t Magic[4] = {0x71, 0xE8, 0x23, 0x5D};
   if (r != MapResult::Mapped || file.length < 4 || std::memcmp(file.address, Magic, 4) != 0 ||
       !parseWdlFile(t, file)) {
-    report("Corrupted table.\n");
+    printMessageLine("Corrupted table.");
     unmapFile(file);
     for (PawnFileSection& s : t.sections) s = PawnFileSection{};
     return false;
@@ -273,7 +266,7 @@ void cacheDtzTable(const std::string& name, Key key, Key swappedKey) {
   static const uint8_t Magic[4] = {0xD7, 0x66, 0x0C, 0xA5};
   if (r != MapResult::Mapped || file.length < 4 || std::memcmp(file.address, Magic, 4) != 0 ||
       !parseDtzFile(*t, file)) {
-    report("Corrupted table.\n");
+    printMessageLine("Corrupted table.");
     unmapFile(file);
     return;
   }

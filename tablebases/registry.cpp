@@ -2,9 +2,11 @@
 // directory list, and the file access of the loaders.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "tablebases/internal.h"
 #include "uci/options.h"
+#include "uci/output.h"
 
 namespace brinewolf {
 
@@ -137,6 +139,14 @@ WdlTable* findTable(Key key, MaterialHashSlot** found) {
   return nullptr;
 }
 
+void printMessageLine(const std::string& text) {
+  applySyncOutput(std::cout, OutputLock);
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  applySyncOutput(std::cout, OutputUnlock);
+}
+
 MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping& mapping) {
   for (const std::string& dir : tablebaseDirectories) {
     MapResult r = mapWholeFile(dir + "/" + name + suffix, mapping);
@@ -207,8 +217,7 @@ void initTablebases(const std::string& paths) {
       for (int k = j; k <= 5; ++k)
         for (int l = k; l <= 5; ++l) registerIfPresent(name({i, j, k, l}, {}));
 
-  std::printf("info string Found %d tablebases.\n", registeredTableCount());
-  std::fflush(stdout);
+  printMessageLine("info string Found " + std::to_string(registeredTableCount()) + " tablebases.");
 }
 
 void handleTablebasePathChange(const UciOption& option) { initTablebases(option.currentText); }

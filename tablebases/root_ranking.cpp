@@ -128,6 +128,9 @@ bool rankRootMovesByWdl(Position& pos, std::vector<RootCandidate>& rootMoves, Va
     candidate.score = v;
     best = std::max(best, v);
   }
+  // No candidate keeps the root's result (the list was restricted to moves
+  // that spoil it): the tables do not decide this search, the search does.
+  if (best < w) return false;
   return keepCandidates(rootMoves, [best](const RootCandidate& c) { return c.score == best; });
 }
 

@@ -38,8 +38,10 @@ int lookupDtz(Position& pos, ProbeStatus& status);
 
 // Root ranking. Each rescores the candidates with their tablebase values,
 // keeps (in their order) only those that preserve the root's result and sets
-// score to the root's score. False as soon as a probe fails: then no candidate
-// is removed, though some may have been rescored. pos is left as it was.
+// score to the root's score. False as soon as a probe fails, and when no
+// candidate preserves the root's result (a list restricted to moves that
+// spoil it): then no candidate is removed, though some may have been rescored
+// (and the win/draw/loss ranking may have set score). pos is left as it was.
 bool rankRootMovesByDtz(Position& pos, std::vector<RootCandidate>& rootMoves, Value& score);
 bool rankRootMovesByWdl(Position& pos, std::vector<RootCandidate>& rootMoves, Value& score);
 

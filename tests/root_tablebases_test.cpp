@@ -455,5 +455,43 @@ TEST_F(RootTablebases, PrepareRootFallsBackToWinDrawLoss) {
   EXPECT_EQ(list.size(), size);
 }
 
+// A list restricted to moves that spoil the result, as "searchmoves" may leave
+// it: neither ranking decides the root, so the search reports its own score
+// and probes as usual; with the distance tables and without them.
+TEST_F(RootTablebases, PrepareRootWithOnlyMovesThatSpoilTheResultLeavesTheRootUnresolved) {
+  struct Case {
+    std::string fen;
+    std::vector<const char*> moves;
+  } cases[] = {
+      {KqkWin, {"b1c2", "b1b3"}},    // both give the queen away
+      {KqkqDraw, {"d2e1", "d3d4"}},  // both lose the queen
+  };
+  auto restricted = [](Position& pos, const Case& c) {
+    std::vector<RootCandidate> list;
+    for (const char* text : c.moves) {
+      list.emplace_back();
+      list.back().pv.push_back(parseMove(pos, text));
+    }
+    return list;
+  };
+  for (const bool distanceTables : {true, false}) {
+    if (!distanceTables) initTablebases(tableSubset({"KQvK.rtbw", "KQvKQ.rtbw"}));
+    for (const Case& c : cases) {
+      const std::string context = c.fen + (distanceTables ? "" : " without distance tables");
+      Game g(c.fen);
+      std::vector<RootCandidate> list = restricted(g.pos, c);
+      Value score = 12345;
+      EXPECT_FALSE(rankRootMovesByWdl(g.pos, list, score)) << context;
+      EXPECT_EQ(list.size(), c.moves.size()) << context;
+
+      list = restricted(g.pos, c);
+      rootResolvedByTablebase = true;
+      prepareRootTablebases(g.pos, list);
+      expectSettings({true, 0, 4, false}, context);
+      EXPECT_EQ(movesOf(list), movesOf(restricted(g.pos, c))) << context;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brinewolf::test

@@ -315,5 +315,28 @@ TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
   }
 }
 
+// "searchmoves" that leave only moves spoiling the table result: the tables do
+// not decide the search, so the reports carry the search's own score (both
+// moves give the queen away, a draw), not the root's table score.
+TEST_F(SearchThroughPipe, TablebaseScoreIsNotShownForMovesThatDoNotKeepIt) {
+  const std::string dir = BRINEWOLF_SYZYGY_DIR;
+  if (!std::ifstream(dir + "/KQvK.rtbw") || !std::ifstream(dir + "/KQvK.rtbz"))
+    GTEST_SKIP() << "Syzygy tables KQvK not found in " << dir;
+  const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+  std::string out = searchOutput({"setoption name SyzygyPath value " + dir, "position fen " + fen},
+                                 "go depth 5 searchmoves b1c2 b1b3");
+  SCOPED_TRACE(out);
+  std::vector<std::string> infos = linesStartingWith(out, "info depth");
+  ASSERT_EQ(infos.size(), 5u);
+  for (const std::string& info : infos) {
+    EXPECT_TRUE(std::regex_match(info, InfoLine));
+    EXPECT_EQ(info.find(" score cp 12851 "), std::string::npos);
+  }
+  // Deep enough, the search reaches the bare kings and scores the draw.
+  EXPECT_NE(infos.back().find(" score cp 0 "), std::string::npos);
+  const std::string best = checkBestMove(fen, linesStartingWith(out, "bestmove").back());
+  EXPECT_TRUE(best == "b1c2" || best == "b1b3") << best;
+}
+
 }  // namespace
 }  // namespace brinewolf::test

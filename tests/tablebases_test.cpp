@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "board/movegen.h"
 #include "evaluation/bitbase.h"
 #include "tablebases/internal.h"
@@ -21,6 +24,7 @@
 #include "tests/engine_setup.h"
 #include "tests/program_pipe.h"
 #include "tests/syzygy_tables.h"
+#include "tests/uci_replies.h"
 
 namespace brinewolf::test {
 namespace {
@@ -618,6 +622,118 @@ TEST(TablebaseProgram, SyzygyPathReportsTheTablesFound) {
   EXPECT_EQ(lines[1], "info string Found " + std::to_string(expected) + " tablebases.");
   EXPECT_EQ(lines[2], "info string Found 0 tablebases.");
   EXPECT_EQ(lines[3], "readyok");
+}
+
+// ---------------------------------------------------------------------------
+// The program with table folders that change or hold odd files.
+
+// A temporary folder of table files for one program run, removed afterwards.
+class TableFolderProgram : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::milliseconds Wait = std::chrono::seconds(30);
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("brinewolf-tb-folder-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void copyTable(const std::string& file) {
+    fs::copy_file(fs::path(SyzygyDir) / file, dir / file);
+  }
+  void makeFifo(const std::string& file) {
+    ASSERT_EQ(::mkfifo((dir / file).c_str(), 0600), 0) << file;
+  }
+
+  fs::path dir;
+};
+
+const std::string KqkFen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+
+// A FIFO named like a table counts as absent; neither registering nor
+// probing waits for a writer that never comes.
+TEST_F(TableFolderProgram, FifoInPlaceOfATableIsAbsent) {
+  REQUIRE_TABLES("KQvK");
+  {
+    makeFifo("KQvK.rtbw");
+    ProgramProcess p;
+    p.send("setoption name SyzygyPath value " + dir.string());
+    p.send("isready");
+    EXPECT_TRUE(p.waitForLineStartingWith("readyok", Wait)) << p.outSoFar();
+    ProgramResult r = p.finish(Wait);
+    EXPECT_TRUE(r.cleanExit()) << r.out;
+    EXPECT_EQ(linesStartingWith(r.out, "info string"),
+              std::vector<std::string>{"info string Found 0 tablebases."});
+  }
+  // A FIFO for the distance table beside a real win/draw/loss table: the
+  // root is ranked by the latter alone.
+  fs::remove(dir / "KQvK.rtbw");
+  copyTable("KQvK.rtbw");
+  makeFifo("KQvK.rtbz");
+  ProgramProcess p;
+  p.send("setoption name SyzygyPath value " + dir.string());
+  p.send("position fen " + KqkFen);
+  p.send("go depth 4");
+  EXPECT_TRUE(p.waitForLineStartingWith("bestmove ", Wait)) << p.outSoFar();
+  ProgramResult r = p.finish(Wait);
+  ASSERT_TRUE(r.cleanExit()) << r.out;
+  EXPECT_EQ(linesStartingWith(r.out, "info string"),
+            std::vector<std::string>{"info string Found 1 tablebases."});
+  std::vector<std::string> infos = linesStartingWith(r.out, "info depth");
+  ASSERT_EQ(infos.size(), 4u) << r.out;
+  for (const std::string& info : infos) EXPECT_NE(info.find(" score cp 12851 "), std::string::npos);
+}
+
+// A table that went missing after registration is reported at its first
+// probe in a line of its own, at the root (before the search) and inside the
+// search (the root above the probe limit; with several threads each may try
+// the load), and the reports stay whole.
+TEST_F(TableFolderProgram, MissingTableIsReportedInALineOfItsOwn) {
+  REQUIRE_TABLES("KQvK");
+  const std::string knightFalls = "8/8/8/3k4/8/8/1n6/KQ6 w - - 0 1";  // on b2
+  struct Case {
+    std::string fen;
+    const char* probeLimit;
+    const char* threads;
+  } cases[] = {
+      {KqkFen, "6", "1"},
+      {knightFalls, "3", "1"},
+      {knightFalls, "3", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen + " threads " + c.threads);
+    copyTable("KQvK.rtbw");
+    copyTable("KQvK.rtbz");
+    ProgramProcess p;
+    p.send(std::string("setoption name Threads value ") + c.threads);
+    p.send(std::string("setoption name SyzygyProbeLimit value ") + c.probeLimit);
+    p.send("setoption name SyzygyPath value " + dir.string());
+    p.send("isready");
+    ASSERT_TRUE(p.waitForLineStartingWith("readyok", Wait)) << p.outSoFar();
+    fs::remove(dir / "KQvK.rtbw");
+    p.send("position fen " + c.fen);
+    p.send("go depth 2");
+    EXPECT_TRUE(p.waitForLineStartingWith("bestmove ", Wait)) << p.outSoFar();
+    ProgramResult r = p.finish(Wait);
+    ASSERT_TRUE(r.cleanExit()) << r.out;
+    int messages = 0, reports = 0;
+    for (const std::string& line : r.outLines()) {
+      if (line.find("Could not find") != std::string::npos) {
+        EXPECT_EQ(line, "Could not find KQvK.rtbw");
+        ++messages;
+      } else if (line.find("info") != std::string::npos) {
+        EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
+        EXPECT_EQ(line.find("info", 1), std::string::npos) << line;
+        reports += line.rfind("info depth ", 0) == 0;
+      }
+    }
+    EXPECT_GE(messages, 1) << r.out;
+    EXPECT_EQ(reports, 2) << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
 }
 
 }  // namespace
