@@ -124,8 +124,8 @@ ScoredMove* generateCastling(const Position& pos, ScoredMove* list) {
   const Square rookFrom = pos.castlingRook(Right);
   const Square kingTo = relativeSquare(Us, KingSide ? 6 : 2);
   const Bitboard enemies = pos.piecesOf(Us ^ 1);
-  // Walk from the king's destination towards the king; this also keeps a
-  // standard-game right with the king beside its destination on the board.
+  // Walk from the king's destination towards the king, on whichever side of
+  // it the king stands (in Chess960 either can).
   const int step = kingTo > kingFrom ? -1 : 1;
   for (Square s = kingTo; s != kingFrom; s += step)
     if (pos.attackersOf(s, pos.pieces()) & enemies) return list;

@@ -181,7 +181,12 @@ bool Position::parseFen(const std::string& fen) {
     if (c == '-') continue;
     Color color = std::islower(static_cast<unsigned char>(c)) ? Black : White;
     char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) return false;
     Square king = kingSquare(color);
+    // In a standard game a king that has left its start square has lost its
+    // rights, and a castling move from elsewhere would read like a king step:
+    // such a right is dropped.
+    if (!isChess960 && king != relativeSquare(color, 4)) continue;
     Piece rook = makePiece(color, Rook);
     if (relativeRank(color, king) != 0) return false;
     Square rookSquare = NoSquare;
@@ -197,11 +202,9 @@ bool Position::parseFen(const std::string& fen) {
           rookSquare = s;
           break;
         }
-    } else if (upper >= 'A' && upper <= 'H') {
+    } else {
       Square s = relativeSquare(color, upper - 'A');
       if (placement[s] == rook) rookSquare = s;
-    } else {
-      return false;
     }
     if (rookSquare == NoSquare) return false;
     int right = rookSquare > king ? 1 << (2 * color) : 1 << (2 * color + 1);

@@ -55,7 +55,8 @@ class Position {
  public:
   // Sets the position from FEN text. Text that does not describe a playable
   // position is refused as a whole: the result is false and neither the
-  // Position nor the record is touched.
+  // Position nor the record is touched. Outside Chess960 a castling right is
+  // kept only with the king on e1 or e8.
   bool setFromFen(const std::string& fen, bool chess960, StateRecord* record,
                   SearchThread* owner);
   std::string toFen() const;

@@ -111,6 +111,9 @@ std::string stateFault(const Position& pos) {
       if (pos.pieceOn(pos.castlingRook(right)) != makePiece(c, Rook) ||
           relativeRank(c, pos.kingSquare(c)) != 0)
         out << "castling right " << right << " without its rook or king; ";
+      // A standard game castles from e1 or e8 only.
+      else if (!pos.chess960() && pos.kingSquare(c) != relativeSquare(c, 4))
+        out << "castling right " << right << " with the king off its start square; ";
     }
   return out.str();
 }

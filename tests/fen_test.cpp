@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "board/movegen.h"
@@ -80,8 +81,6 @@ TEST(FenText, RefusesTextThatIsNoPlayablePosition) {
       "4k3/8/8/8/8/8/8/4K2R w G - 0 1",
       "4k3/8/8/8/8/8/8/4K2R w E - 0 1",
       "4k3/8/8/8/8/8/8/4K2R w h - 0 1",
-      "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1",  // king off its back rank
-      "8/4k3/8/8/8/8/8/r3K3 w q - 0 1",
       "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",  // a right twice
       "4k3/8/8/8/8/8/8/4K2R w KH - 0 1",
       "4k3/8/8/8/8/8/8/4K1RR w KG - 0 1",
@@ -154,14 +153,13 @@ TEST(FenText, AcceptedFieldsReadAsDocumented) {
       // King on b1, rooks on a1 and g1: KQ and GA name the same rights.
       {"4k3/8/8/8/8/8/8/RK4R1 w KQ - 0 1", true, "4k3/8/8/8/8/8/8/RK4R1 w GA - 0 1", 0},
       {"4k3/8/8/8/8/8/8/RK4R1 w GA - 0 1", true, "4k3/8/8/8/8/8/8/RK4R1 w GA - 0 1", 0},
-      {"4k3/8/8/8/8/8/8/RK4R1 w KQ - 0 1", false, "4k3/8/8/8/8/8/8/RK4R1 w KQ - 0 1", 0},
       // K takes the outermost rook, a file letter the rook it names.
       {"4k3/8/8/8/8/8/8/4K1RR w K - 0 1", true, "4k3/8/8/8/8/8/8/4K1RR w H - 0 1", 0},
       {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", true, "4k3/8/8/8/8/8/8/4K1RR w G - 0 1", 0},
       {"rk6/8/8/8/8/8/8/4K3 w a - 0 1", true, "rk6/8/8/8/8/8/8/4K3 w a - 0 1", 0},
       // A standard game keeps the file letter of an inner rook, so that the
       // text reads back as the same position.
-      {"1r2k1r1/8/8/8/8/8/8/RR3KR1 w GBgb - 0 1", false, "1r2k1r1/8/8/8/8/8/8/RR3KR1 w KBkq - 0 1",
+      {"1r2k1r1/8/8/8/8/8/8/RR2K1R1 w GBgb - 0 1", false, "1r2k1r1/8/8/8/8/8/8/RR2K1R1 w KBkq - 0 1",
        0},
   };
   for (const Case& c : cases) {
@@ -185,6 +183,57 @@ TEST(FenText, AcceptedFieldsReadAsDocumented) {
   EXPECT_EQ(b1.pos.castlingRook(WhiteQueenSide), sq("a1"));
   EXPECT_EQ(PositionInspector::castlingEmptySquares(b1.pos, WhiteQueenSide),
             SquareMask[sq("c1")] | SquareMask[sq("d1")]);
+}
+
+// A standard game castles only from e1 and e8: a right whose king stands
+// elsewhere is dropped, so that no castling move reads like a king step.
+// Chess960 keeps it, and still refuses a king off its first rank.
+TEST(FenText, StandardCastlingRightsNeedTheKingOnItsStartSquare) {
+  struct Case {
+    const char* fen;
+    bool chess960;
+    const char* castling;  // the field toFen writes; nullptr when the text is refused
+    int rights;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, "K", WhiteKingSide},
+      {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", false, "q", BlackQueenSide},
+      {"2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", false, "-", 0},
+      {"2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1", true, "A", WhiteQueenSide},
+      {"4k3/8/8/8/8/8/8/R5KR w KQ - 0 1", false, "-", 0},
+      {"4k3/8/8/8/8/8/8/R5KR w HA - 0 1", true, "HA", WhiteKingSide | WhiteQueenSide},
+      {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, "KQ", WhiteKingSide | WhiteQueenSide},
+      {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, "HAha", 15},
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", false, "-", 0},
+      // Dropped whatever else the letter would have needed.
+      {"4k3/8/8/8/8/8/8/3K4 w KQ - 0 1", false, "-", 0},
+      {"4k3/8/8/8/8/8/8/3K4 w KQ - 0 1", true, nullptr, 0},
+      {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", false, "-", 0},
+      {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", true, nullptr, 0},
+      {"8/4k3/8/8/8/8/8/r3K3 w q - 0 1", false, "-", 0},
+      {"8/4k3/8/8/8/8/8/r3K3 w q - 0 1", true, nullptr, 0},
+      {"4k3/8/8/8/8/8/8/R5KR w KX - 0 1", false, nullptr, 0},  // still no castling letter
+  };
+  for (const Case& c : cases) {
+    Game game(StartFen);
+    StateRecord record;
+    const bool accepted = game.pos.setFromFen(c.fen, c.chess960, &record, nullptr);
+    ASSERT_EQ(accepted, c.castling != nullptr) << c.fen << (c.chess960 ? " (Chess960)" : "");
+    if (!accepted) continue;
+    std::istringstream fields(game.pos.toFen());
+    std::string board, side, castling;
+    fields >> board >> side >> castling;
+    EXPECT_EQ(castling, c.castling) << c.fen;
+    EXPECT_EQ(game.pos.castlingRights(), c.rights) << c.fen;
+    EXPECT_EQ(Game(game.pos.toFen(), c.chess960).pos.key(), game.pos.key()) << c.fen;
+    EXPECT_EQ(stateFault(game.pos), "") << c.fen;
+    // Every move has a text of its own.
+    MoveList legal(game.pos);
+    std::set<std::string> texts;
+    for (const ScoredMove& sm : legal) texts.insert(formatMove(sm.move, c.chess960));
+    EXPECT_EQ(texts.size(), legal.size()) << c.fen;
+    EXPECT_EQ(sorted(legal.begin(), legal.end()), referenceLegalMoves(game.pos)) << c.fen;
+  }
 }
 
 TEST(FenText, EnPassantSquareKeptOnlyWhereACaptureIsPossible) {
@@ -253,7 +302,7 @@ TEST(FenText, FlipMirrorsTheText) {
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
        "rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq f3 0 3"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b Qk - 17 42", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 17 42"},
-      {"1r2k1r1/8/8/8/8/8/8/RR3KR1 w KBkq - 0 1", "rr3kr1/8/8/8/8/8/8/1R2K1R1 b KQkb - 0 1"},
+      {"1r2k1r1/8/8/8/8/8/8/RR2K1R1 w KBkq - 0 1", "rr2k1r1/8/8/8/8/8/8/1R2K1R1 b KQkb - 0 1"},
   };
   for (const Case& c : cases) {
     Game game(c.fen);

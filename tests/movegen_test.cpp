@@ -143,10 +143,12 @@ TEST(Castling, GeneratedOnlyWhenEveryConditionHolds) {
       {"4k3/8/8/8/8/8/8/nR2K3 w Q - 0 1", false, "e1", "b1", true},
       {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, "f1", "g1", true},
       {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", true, "b1", "a1", true},
-      // A standard game with the king beside the queen-side destination.
-      {"4k3/8/8/8/8/8/8/RK6 w Q - 0 1", false, "b1", "a1", true},
-      {"2r1k3/8/8/8/8/8/8/RK6 w Q - 0 1", false, "b1", "a1", false},
-      {"4k3/8/8/8/8/8/8/R5KR w K - 0 1", false, "g1", "h1", true},
+      // The king beside its destination: the walk goes towards the king.
+      {"2r1k3/8/8/8/8/8/8/RK6 w A - 0 1", true, "b1", "a1", false},
+      {"4k3/8/8/8/8/8/8/R5KR w H - 0 1", true, "g1", "h1", true},
+      // A standard game keeps no right with the king off e1.
+      {"4k3/8/8/8/8/8/8/RK6 w Q - 0 1", false, "b1", "a1", false},
+      {"4k3/8/8/8/8/8/8/R5KR w K - 0 1", false, "g1", "h1", false},
   };
   for (const Case& c : cases) {
     Game game(c.fen, c.chess960);
@@ -169,7 +171,7 @@ TEST(Castling, PiecesLandOnTheirSquares) {
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", false, "e8c8", "2kr3r/8/8/8/8/8/8/R3K2R w KQ - 1 2"},
       {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, "f1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
       {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", true, "b1a1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},
-      {"4k3/8/8/8/8/8/8/R5KR w K - 0 1", false, "g1g1", "4k3/8/8/8/8/8/8/R4RK1 b - - 1 1"},
+      {"4k3/8/8/8/8/8/8/R5KR w H - 0 1", true, "g1h1", "4k3/8/8/8/8/8/8/R4RK1 b - - 1 1"},
   };
   for (const Case& c : cases) {
     Game game(c.fen, c.chess960);

@@ -92,6 +92,40 @@ TEST_F(SearchThroughPipe, MateInOneIsFoundAndScored) {
   EXPECT_EQ(linesStartingWith(out, "bestmove "), std::vector<std::string>{"bestmove a1a8"});
 }
 
+// A castling letter with the king off e1 in a standard game: castling there
+// would print as the king's step to the same square. Every move text must
+// name one move, so that the answer played back is the move searched.
+TEST_F(SearchThroughPipe, EveryMoveTextNamesOneMove) {
+  const std::string fen = "2rkr3/2p1p3/8/8/8/8/8/RK6 w Q - 0 1";
+  ProgramResult perft = runProgram({"position fen " + fen, "perft 1"});
+  ASSERT_TRUE(perft.cleanExit());
+  std::vector<std::string> texts;
+  for (const std::string& line : perft.outLines())
+    if (size_t colon = line.find(": "); colon != std::string::npos)
+      texts.push_back(line.substr(0, colon));
+  const std::set<std::string> distinct(texts.begin(), texts.end());
+  EXPECT_EQ(distinct.size(), texts.size());
+  EXPECT_EQ(linesStartingWith(perft.err, "Nodes searched  : "),
+            std::vector<std::string>{"Nodes searched  : " + std::to_string(distinct.size())});
+
+  const std::string out = searchOutput({"position fen " + fen}, "go depth 3");
+  std::vector<std::string> infos = linesStartingWith(out, "info depth");
+  std::vector<std::string> best = linesStartingWith(out, "bestmove ");
+  ASSERT_FALSE(infos.empty());
+  ASSERT_EQ(best.size(), 1u);
+  const std::string move = checkBestMove(fen, best[0]);
+  const std::string after =
+      searchOutput({"position fen " + fen + " moves " + move, "d"}, "go depth 1");
+  std::vector<BoardPrint> prints = boardPrints(after);
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_NE(prints[0].fen, fen);
+  EXPECT_NE(prints[0].fen.find(" b "), std::string::npos) << prints[0].fen;
+  // A mate announced for the move is on the board once the move is played.
+  if (infos.back().find(" score mate 1 ") != std::string::npos) {
+    EXPECT_EQ(linesStartingWith(after, "bestmove"), std::vector<std::string>{"bestmove (none)"});
+  }
+}
+
 TEST_F(SearchThroughPipe, NoLegalMoveAnswersNone) {
   struct Case {
     std::string setup, go, info;

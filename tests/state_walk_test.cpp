@@ -122,7 +122,7 @@ const char* const StandardStarts[] = {
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
     // Castling rooks off their usual squares, as FEN text may give them.
-    "1r2k2r/8/8/8/8/8/8/RK5R w Qk - 0 1",
+    "1r2k2r/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1",
 };
 
 std::vector<std::string> chess960Starts() {

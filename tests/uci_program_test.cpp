@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/movegen.h"
@@ -590,6 +593,58 @@ TEST_F(LogFile, ErrorStreamIsNotCopied) {
   EXPECT_EQ(text.find("Position:"), std::string::npos);
   EXPECT_EQ(text.substr(0, 25), ">> perft 1\n<< a2a3: 1\n<< ");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+}
+
+// A named pipe as the log: it works while its reader reads, and a reader
+// that goes away, or never comes, leaves the conversation as it is.
+TEST_F(LogFile, PipeWhoseReaderGoesAway) {
+  auto fifo = dir / "log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+
+  ProgramProcess program;
+  program.send("setoption name Debug Log File value " + fifo.string());
+  program.send("isready");
+  ASSERT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  // The log reaches the pipe before the reply reaches standard output.
+  std::string logged;
+  for (int tries = 0; tries < 1000 && logged.find("<< readyok\n") == std::string::npos;) {
+    pollfd p{reader, POLLIN, 0};
+    if (::poll(&p, 1, 60) <= 0) {
+      ++tries;
+      continue;
+    }
+    char buffer[256];
+    ssize_t got = ::read(reader, buffer, sizeof buffer);
+    if (got > 0) logged.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(logged, ">> isready\n<< readyok\n");
+  ::close(reader);
+
+  program.send("isready");
+  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  program.send("uci");
+  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "uciok"; }));
+  program.send("position startpos moves e2e4");
+  program.send("go depth 1");
+  EXPECT_TRUE(program.waitForLineStartingWith("bestmove "));
+  program.send("perft 1");
+  program.send("isready");
+  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  program.send("quit");
+  ProgramResult r = program.finish();
+  EXPECT_TRUE(r.cleanExit()) << "exit " << r.exitCode << ", signal " << r.signal;
+  EXPECT_EQ(linesStartingWith(r.out, "e7e5: ").size(), 1u);
+}
+
+TEST_F(LogFile, PipeWithoutAReader) {
+  auto fifo = dir / "unread.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ProgramResult r =
+      runProgram({"setoption name Debug Log File value " + fifo.string(), "isready", "quit"});
+  EXPECT_TRUE(r.cleanExit()) << "exit " << r.exitCode << ", signal " << r.signal;
+  EXPECT_EQ(replies(r), std::vector<std::string>{"readyok"});
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "uci/log.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 #include "uci/options.h"
@@ -14,20 +18,43 @@ namespace {
 std::mutex logMutex;
 char lastLoggedChar = '\n';
 
+using LogFileBuffer = __gnu_cxx::stdio_filebuf<char>;
+
+// Opens the file for writing, emptied, without waiting: a named pipe that no
+// one reads is refused at once rather than blocking the command loop. Writes
+// wait as usual, so a pipe that is read receives the whole log.
+std::unique_ptr<LogFileBuffer> openLogFile(const std::string& name) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto file = std::make_unique<LogFileBuffer>(fd, std::ios::out);
+  if (!file->is_open()) {
+    ::close(fd);
+    return nullptr;
+  }
+  return file;  // closes the descriptor when it goes
+}
+
 struct DebugLog {
-  std::ofstream file;
-  LogMirrorBuffer inputMirror{std::cin.rdbuf(), file.rdbuf(), ">> "};
-  LogMirrorBuffer outputMirror{std::cout.rdbuf(), file.rdbuf(), "<< "};
+  std::unique_ptr<LogFileBuffer> file;
+  std::unique_ptr<LogMirrorBuffer> inputMirror, outputMirror;
   bool mirrorsInstalled = false;
 
   ~DebugLog() { stop(); }
 
   void start(const std::string& name) {
-    if (file.is_open()) return;
-    file.open(name, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) return;  // nothing to log into: the streams stay as they are
-    std::cin.rdbuf(&inputMirror);
-    std::cout.rdbuf(&outputMirror);
+    if (file && file->is_open()) return;
+    std::unique_ptr<LogFileBuffer> opened = openLogFile(name);
+    if (!opened) return;  // nothing to log into: the streams stay as they are
+    file = std::move(opened);
+    inputMirror = std::make_unique<LogMirrorBuffer>(std::cin.rdbuf(), file.get(), ">> ");
+    outputMirror = std::make_unique<LogMirrorBuffer>(std::cout.rdbuf(), file.get(), "<< ");
+    std::cin.rdbuf(inputMirror.get());
+    std::cout.rdbuf(outputMirror.get());
     mirrorsInstalled = true;
   }
 
@@ -35,24 +62,29 @@ struct DebugLog {
   // go away, then closes the file.
   void stop() {
     if (mirrorsInstalled) {
-      std::cout.rdbuf(outputMirror.wrapped());
-      std::cin.rdbuf(inputMirror.wrapped());
+      std::cout.rdbuf(outputMirror->wrapped());
+      std::cin.rdbuf(inputMirror->wrapped());
       mirrorsInstalled = false;
-      outputMirror.finishLine();
-      inputMirror.finishLine();
+      outputMirror->finishLine();
+      inputMirror->finishLine();
     }
     std::lock_guard<std::mutex> lock(logMutex);
-    if (file.is_open()) file.close();
+    if (file) file->close();
   }
 };
 }  // namespace
 
+// A write to the log that fails (a pipe whose reader has gone, a full disk)
+// ends the copying; the wrapped stream goes on as before.
 void LogMirrorBuffer::finishLine() {
   if (line.empty()) return;
   std::lock_guard<std::mutex> lock(logMutex);
-  if (lastLoggedChar == '\n') logBuffer->sputn(prefix, 3);
-  logBuffer->sputn(line.data(), static_cast<std::streamsize>(line.size()));
-  lastLoggedChar = line.back();
+  if (!logFailed) {
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (lastLoggedChar == '\n' && logBuffer->sputn(prefix, 3) != 3) logFailed = true;
+    if (!logFailed && logBuffer->sputn(line.data(), size) != size) logFailed = true;
+    lastLoggedChar = line.back();
+  }
   line.clear();
 }
 
@@ -64,7 +96,7 @@ void LogMirrorBuffer::copyToLog(char c) {
 int LogMirrorBuffer::sync() {
   {
     std::lock_guard<std::mutex> lock(logMutex);
-    logBuffer->pubsync();
+    if (!logFailed && logBuffer->pubsync() == -1) logFailed = true;
   }
   return wrappedBuffer->pubsync();
 }

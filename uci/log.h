@@ -34,12 +34,14 @@ class LogMirrorBuffer : public std::streambuf {
   std::streambuf* wrappedBuffer;  // not owned
   std::streambuf* logBuffer;      // not owned
   const char* prefix;
-  std::string line;               // characters not yet copied
+  std::string line;        // characters not yet copied
+  bool logFailed = false;  // a write to the log failed: copy nothing more
 };
 
 // The first non-empty name opens (empties) that file and starts the log; a
 // later name while the file is open is ignored. A file that cannot be opened
-// logs nothing and the conversation goes on unchanged. An empty name ends
+// (a named pipe without a reader included) logs nothing and the conversation
+// goes on unchanged, and so does a log whose writes fail. An empty name ends
 // the log. The log also ends at exit.
 void setDebugLogFile(const std::string& name);
 

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 
 #include "search/thread.h"
@@ -10,6 +11,10 @@
 using namespace brinewolf;
 
 int main(int argc, char* argv[]) {
+  // A write to a pipe whose reader has gone (the log, or standard output when
+  // the interface has closed it) fails instead of ending the program; the
+  // command loop still ends when its input does.
+  std::signal(SIGPIPE, SIG_IGN);
   std::cout << engineIdentity(false) << std::endl;
   initEngineTables();
   threadGroup.init();
