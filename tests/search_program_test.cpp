@@ -3,6 +3,7 @@
 // threads and the node count of a fixed benchmark.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -219,6 +220,29 @@ TEST_F(SearchThroughPipe, PonderhitTurnsThePonderSearchIntoATimedOne) {
   p.send("ponderhit");
   ASSERT_TRUE(p.waitForLine(isBestMove));
   EXPECT_TRUE(p.finish().cleanExit());
+}
+
+// Rounds of a ponder search that ends at once and a "ponderhit" sent either
+// at once or as the iterations end: every round gets exactly one answer.
+// BRINEWOLF_PONDER_ROUNDS sets the number of rounds for longer runs.
+TEST_F(SearchThroughPipe, EveryPonderhitOfAShortPonderSearchIsAnswered) {
+  int rounds = 300;
+  if (const char* text = std::getenv("BRINEWOLF_PONDER_ROUNDS")) rounds = std::atoi(text);
+  ProgramProcess p;
+  p.send("position startpos");
+  for (int round = 0; round < rounds; ++round) {
+    p.send("go ponder depth 1");
+    if (round % 2) {
+      ASSERT_TRUE(p.waitForLineStartingWith("info depth 1 ")) << "round " << round;
+    }
+    p.send("ponderhit");
+    ASSERT_TRUE(p.waitForLine(isBestMove)) << "no bestmove in round " << round;
+  }
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+  ProgramResult r = p.finish();
+  EXPECT_TRUE(r.cleanExit()) << r.err;
+  EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), static_cast<size_t>(rounds));
 }
 
 TEST_F(SearchThroughPipe, TimedSearchesAnswerByThemselves) {
