@@ -838,8 +838,8 @@ void MainSearchThread::search() {
   const Color us = rootPosition.side();
   timeManager.init(searchLimits, us, rootPosition.gamePly());
 
-  const int contempt =
-      optionAsInt(globalOptions.at("Contempt")) * PieceValues[Middlegame][Pawn] / 100;
+  // Contempt is in hundredths of a pawn of the score text, the endgame pawn.
+  const int contempt = optionAsInt(globalOptions.at("Contempt")) * PieceValues[Endgame][Pawn] / 100;
   drawValues[us] = -contempt;
   drawValues[us ^ 1] = contempt;
 

@@ -289,6 +289,30 @@ TEST_F(SearchThroughPipe, SeveralThreadsSearchAndResize) {
   EXPECT_TRUE(p.finish().cleanExit());
 }
 
+// The only root move repeats the position a third time, so the score is the
+// draw value for the side to move: minus Contempt x 248 / 100, truncated.
+TEST_F(SearchThroughPipe, ContemptIsTheScoreOfARepetition) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0", "cp 0"},
+      {"20", "cp -19"},    // -49, as text -49 * 100 / 248
+      {"100", "cp -100"},  // -248
+      {"-33", "cp 32"},    // -33 * 248 / 100 = -81, so +81 for the side to move
+      {"-100", "cp 100"},
+  };
+  for (const auto& [contempt, score] : cases) {
+    const std::string out =
+        searchOutput({"setoption name Contempt value " + contempt,
+                      "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1"},
+                     "go depth 2 searchmoves f6g8");
+    const std::vector<std::string> infos = linesStartingWith(out, "info depth");
+    ASSERT_FALSE(infos.empty()) << out;
+    const std::string& last = infos.back();
+    const size_t from = last.find(" score ") + 7;
+    EXPECT_EQ(last.substr(from, last.find(" nodes ") - from), score)
+        << "Contempt " << contempt << ": " << last;
+  }
+}
+
 // The node count of a fixed benchmark catches any change to the search or to
 // the order in which it visits moves; all three programs must agree.
 TEST_F(SearchThroughPipe, BenchmarkNodeCountSignature) {
