@@ -663,6 +663,26 @@ bool RootCandidate::fetchPonderMove(Position& pos) {
   return pv.size() > 1;
 }
 
+void (*holdStopTestHook)() = nullptr;
+
+namespace {
+
+// The main thread would stop a "ponder" or "infinite" search: it marks that
+// the stop waits for "ponderhit" and tells whether the search still has to
+// wait. The order matters: the flag is stored before ponder is read again,
+// while "ponderhit" clears ponder before it reads the flag, all sequentially
+// consistent. Whichever of the two comes second sees the other's store, so
+// either "ponderhit" raises the stop or this thread sees ponder cleared. Read
+// only before the store, ponder could still look set to a thread whose flag
+// "ponderhit" then finds clear, and the stop would wait for ever.
+bool holdStopForPonderHit() {
+  if (holdStopTestHook) holdStopTestHook();
+  searchSignals.stopAfterPonderHit = true;
+  return searchLimits.ponder.load(std::memory_order_seq_cst) || searchLimits.infinite;
+}
+
+}  // namespace
+
 void SearchThread::search() {
   SearchFrame stack[SearchStackSize];
   std::memset(static_cast<void*>(stack), 0, 8 * sizeof(SearchFrame));
@@ -779,9 +799,7 @@ void SearchThread::search() {
         stop = mainThread->easyMoveTaken = doEasyMove;
 
       if (stop) {
-        if (searchLimits.isPondering())
-          searchSignals.stopAfterPonderHit = true;
-        else
+        if (!searchLimits.isPondering() || !holdStopForPonderHit())
           searchSignals.stopRequested = true;
       }
     }
@@ -820,8 +838,8 @@ void MainSearchThread::search() {
   const Color us = rootPosition.side();
   timeManager.init(searchLimits, us, rootPosition.gamePly());
 
-  const int contempt =
-      optionAsInt(globalOptions.at("Contempt")) * PieceValues[Middlegame][Pawn] / 100;
+  // Contempt is in hundredths of a pawn of the score text, the endgame pawn.
+  const int contempt = optionAsInt(globalOptions.at("Contempt")) * PieceValues[Endgame][Pawn] / 100;
   drawValues[us] = -contempt;
   drawValues[us ^ 1] = contempt;
 
@@ -838,10 +856,9 @@ void MainSearchThread::search() {
   if (searchLimits.nodesPerMs)
     timeManager.nodeBudget += searchLimits.inc[us] - static_cast<int64_t>(threadGroup.totalNodes());
 
-  if (!searchSignals.stopRequested && (searchLimits.isPondering() || searchLimits.infinite)) {
-    searchSignals.stopAfterPonderHit = true;
+  if (!searchSignals.stopRequested && (searchLimits.isPondering() || searchLimits.infinite) &&
+      holdStopForPonderHit())
     waitForFlag(searchSignals.stopRequested);
-  }
 
   searchSignals.stopRequested = true;
 

@@ -83,6 +83,11 @@ class MainSearchThread : public SearchThread {
   Value lastBestScore = InfiniteValue;
 };
 
+// Test seam, null in the program: when set, the main search thread calls it
+// each time it has decided to hold its stop until "ponderhit", just before it
+// marks that, so a test can keep that moment open.
+extern void (*holdStopTestHook)();
+
 class ThreadGroup {
  public:
   void init();

@@ -3,6 +3,7 @@
 // threads and the node count of a fixed benchmark.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -256,6 +257,29 @@ TEST_F(SearchThroughPipe, PonderhitTurnsThePonderSearchIntoATimedOne) {
   EXPECT_TRUE(p.finish().cleanExit());
 }
 
+// Rounds of a ponder search that ends at once and a "ponderhit" sent either
+// at once or as the iterations end: every round gets exactly one answer.
+// BRINEWOLF_PONDER_ROUNDS sets the number of rounds for longer runs.
+TEST_F(SearchThroughPipe, EveryPonderhitOfAShortPonderSearchIsAnswered) {
+  int rounds = 300;
+  if (const char* text = std::getenv("BRINEWOLF_PONDER_ROUNDS")) rounds = std::atoi(text);
+  ProgramProcess p;
+  p.send("position startpos");
+  for (int round = 0; round < rounds; ++round) {
+    p.send("go ponder depth 1");
+    if (round % 2) {
+      ASSERT_TRUE(p.waitForLineStartingWith("info depth 1 ")) << "round " << round;
+    }
+    p.send("ponderhit");
+    ASSERT_TRUE(p.waitForLine(isBestMove)) << "no bestmove in round " << round;
+  }
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+  ProgramResult r = p.finish();
+  EXPECT_TRUE(r.cleanExit()) << r.err;
+  EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), static_cast<size_t>(rounds));
+}
+
 TEST_F(SearchThroughPipe, TimedSearchesAnswerByThemselves) {
   // Generous timeouts only guard against a hang; nothing is timed.
   for (const std::string go : {"go movetime 100", "go wtime 300 btime 300 winc 10 binc 10",
@@ -298,6 +322,30 @@ TEST_F(SearchThroughPipe, SeveralThreadsSearchAndResize) {
   p.send("go movetime 300");
   ASSERT_TRUE(p.waitForLine(isBestMove, 30s));
   EXPECT_TRUE(p.finish().cleanExit());
+}
+
+// The only root move repeats the position a third time, so the score is the
+// draw value for the side to move: minus Contempt x 248 / 100, truncated.
+TEST_F(SearchThroughPipe, ContemptIsTheScoreOfARepetition) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0", "cp 0"},
+      {"20", "cp -19"},    // -49, as text -49 * 100 / 248
+      {"100", "cp -100"},  // -248
+      {"-33", "cp 32"},    // -33 * 248 / 100 = -81, so +81 for the side to move
+      {"-100", "cp 100"},
+  };
+  for (const auto& [contempt, score] : cases) {
+    const std::string out =
+        searchOutput({"setoption name Contempt value " + contempt,
+                      "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1"},
+                     "go depth 2 searchmoves f6g8");
+    const std::vector<std::string> infos = linesStartingWith(out, "info depth");
+    ASSERT_FALSE(infos.empty()) << out;
+    const std::string& last = infos.back();
+    const size_t from = last.find(" score ") + 7;
+    EXPECT_EQ(last.substr(from, last.find(" nodes ") - from), score)
+        << "Contempt " << contempt << ": " << last;
+  }
 }
 
 // The node count of a fixed benchmark catches any change to the search or to

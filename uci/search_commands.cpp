@@ -80,11 +80,13 @@ void goCommand(Position& pos, std::unique_ptr<StateRecordList>& states, std::ist
 
 void stopCommand() { requestStop(); }
 
+// Ponder is cleared before the flag is read, the reverse of the main search
+// thread's order when it holds its stop (both sequentially consistent): a
+// "ponderhit" that arrives just as the search holds its stop is then seen by
+// one side or the other, and the search cannot go on waiting for it.
 void ponderhitCommand() {
-  if (searchSignals.stopAfterPonderHit)
-    requestStop();
-  else
-    searchLimits.ponder.store(0, std::memory_order_relaxed);
+  searchLimits.ponder.store(0, std::memory_order_seq_cst);
+  if (searchSignals.stopAfterPonderHit) requestStop();
 }
 
 void newGameCommand() {

@@ -14,7 +14,7 @@ namespace brinewolf {
 void goCommand(Position& pos, std::unique_ptr<StateRecordList>& states, std::istream& words);
 // "stop" and "quit": raise the stop signal and wake a waiting main thread.
 void stopCommand();
-// "ponderhit": stops a search that waits for it, else switches the time checks on.
+// "ponderhit": switches the time checks on, and stops a search that waits for it.
 void ponderhitCommand();
 // "ucinewgame": forgets what the search learned and the "nodestime" budget.
 void newGameCommand();
