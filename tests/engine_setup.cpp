@@ -1,6 +1,7 @@
 #include "tests/engine_setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "uci/uci.h"
 
@@ -10,6 +11,22 @@ void initEngineTables() { brinewolf::initEngineTables(); }
 
 Game::Game(const std::string& fen, bool chess960) {
   EXPECT_TRUE(pos.setFromFen(fen, chess960, &states.back(), nullptr)) << fen;
+}
+
+ScratchFolder::ScratchFolder(const std::string& name)
+    : path(std::filesystem::temp_directory_path() /
+           ("brinewolf-" + name + "-" + std::to_string(::getpid()))) {
+  clear();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+void ScratchFolder::clear() const {
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
 }
 
 std::string boardField(const char board[64]) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,20 @@ constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1]
 // The board field of a FEN text from one letter per square (a1 first); a
 // blank or a zero byte is an empty square.
 std::string boardField(const char board[64]);
+
+// An empty folder of the test's own in the system's temporary folder,
+// removed with everything in it when the object goes.
+struct ScratchFolder {
+  explicit ScratchFolder(const std::string& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Empties the folder again.
+  void clear() const;
+
+  const std::filesystem::path path;
+};
 
 // A test fixture whose tests share one set of evaluation caches, kept on the
 // heap for the whole suite (the tables are large).

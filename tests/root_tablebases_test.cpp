@@ -97,20 +97,17 @@ class RootTablebases : public ::testing::Test {
     for (const char* name : {"Syzygy50MoveRule", "SyzygyProbeDepth", "SyzygyProbeLimit"})
       setOption(name, globalOptions.at(name).defaultText);
     initTablebases("<empty>");
-    if (!scratchDir.empty()) fs::remove_all(scratchDir);
   }
 
   // A directory holding only the named table files, linked to the real ones.
   std::string tableSubset(std::initializer_list<const char*> files) {
-    scratchDir = fs::temp_directory_path() / ("brinewolf-tbroot-" + std::to_string(::getpid()));
-    fs::remove_all(scratchDir);
-    fs::create_directories(scratchDir);
+    scratch.clear();
     for (const char* f : files)
-      fs::create_symlink(fs::absolute(fs::path(SyzygyDir) / f), fs::path(scratchDir) / f);
-    return scratchDir.string();
+      fs::create_symlink(fs::absolute(fs::path(SyzygyDir) / f), scratch.path / f);
+    return scratch.path.string();
   }
 
-  fs::path scratchDir;
+  const ScratchFolder scratch{"tbroot"};
 };
 
 // Queen and king against king: the queen moves to c2, b3, d3 and b4 hang it.

@@ -401,9 +401,8 @@ TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
 // not decide the search, so the reports carry the search's own score (both
 // moves give the queen away, a draw), not the root's table score.
 TEST_F(SearchThroughPipe, TablebaseScoreIsNotShownForMovesThatDoNotKeepIt) {
-  const std::string dir = BRINEWOLF_SYZYGY_DIR;
-  if (!std::ifstream(dir + "/KQvK.rtbw") || !std::ifstream(dir + "/KQvK.rtbz"))
-    GTEST_SKIP() << "Syzygy tables KQvK not found in " << dir;
+  REQUIRE_TABLES("KQvK");
+  const std::string& dir = SyzygyDir;
   const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
   std::string out = searchOutput({"setoption name SyzygyPath value " + dir, "position fen " + fen},
                                  "go depth 5 searchmoves b1c2 b1b3");

@@ -181,7 +181,8 @@ TEST(TablebaseRegistry, AllNamesFitTheirTables) {
 
 TEST(TablebaseRegistry, DirectoryListsAndSwappedKeys) {
   initEngineTables();
-  fs::path root = fs::temp_directory_path() / ("brinewolf-tb-dirs-" + std::to_string(getpid()));
+  const ScratchFolder scratch("tb-dirs");
+  const fs::path& root = scratch.path;
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
   std::ofstream(root / "a" / "KQvK.rtbw") << "x";
@@ -205,7 +206,6 @@ TEST(TablebaseRegistry, DirectoryListsAndSwappedKeys) {
     initTablebases(text);
     EXPECT_EQ(registeredTableCount(), 0);
   }
-  fs::remove_all(root);
 }
 
 TEST_F(Tablebases, KnownResults) {
@@ -528,14 +528,7 @@ TEST_F(Tablebases, ThreadsLoadATableOnce) {
 class CorruptTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { initEngineTables(); }
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("brinewolf-tb-corrupt-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    initTablebases("");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { initTablebases(""); }
 
   std::vector<uint8_t> read(const std::string& file) {
     std::ifstream in(fs::path(SyzygyDir) / file, std::ios::binary);
@@ -546,7 +539,8 @@ class CorruptTables : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
-  fs::path dir;
+  const ScratchFolder scratch{"tb-corrupt"};
+  const fs::path& dir = scratch.path;
 };
 
 TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
@@ -586,8 +580,7 @@ TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
         variants.push_back(v);
       }
       for (const std::vector<uint8_t>& v : variants) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        scratch.clear();
         // The other kind of file stays intact so that the probe reaches this one.
         for (const char* other : {".rtbw", ".rtbz"})
           write(name + other, other == std::string(suffix) ? v : read(name + other));
@@ -604,7 +597,7 @@ TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(answered, 0);
   // A directory in place of a file is not a table to map.
-  fs::remove_all(dir);
+  scratch.clear();
   fs::create_directories(dir / "KQvK.rtbw");
   initTablebases(dir.string());
   EXPECT_EQ(registeredTableCount(), 0);
@@ -632,13 +625,6 @@ class TableFolderProgram : public ::testing::Test {
  protected:
   static constexpr std::chrono::milliseconds Wait = std::chrono::seconds(30);
 
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("brinewolf-tb-folder-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void copyTable(const std::string& file) {
     fs::copy_file(fs::path(SyzygyDir) / file, dir / file);
   }
@@ -646,7 +632,8 @@ class TableFolderProgram : public ::testing::Test {
     ASSERT_EQ(::mkfifo((dir / file).c_str(), 0600), 0) << file;
   }
 
-  fs::path dir;
+  const ScratchFolder scratch{"tb-folder"};
+  const fs::path& dir = scratch.path;
 };
 
 const std::string KqkFen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
@@ -731,8 +718,7 @@ TEST_F(TableFolderProgram, MissingTableIsReportedInALineOfItsOwn) {
     EXPECT_GE(messages, 1) << r.out;
     EXPECT_EQ(reports, 2) << r.out;
     EXPECT_EQ(r.out.back(), '\n');
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    scratch.clear();
   }
 }
 

@@ -510,12 +510,8 @@ TEST(Eval, ReportOfTheCurrentPositionFromWhitesSide) {
 
 class LogFile : public testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("brinewolf-log-" + std::to_string(::getpid()) + "-" +
-       testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  const ScratchFolder scratch{"log"};
+  const std::filesystem::path& dir = scratch.path;
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p);
     std::stringstream ss;
