@@ -377,12 +377,15 @@ TEST_F(SearchThroughPipe, BenchmarkOtherLimitKinds) {
 namespace brinewolf::test {
 namespace {
 
+// Queen and king against king, a win well inside the 50-move limit.
+const std::string KqkFen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+
 // A root the tables cover: the root moves are ranked before the search and
 // every report carries the tablebase score.
 TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
   REQUIRE_TABLES("KQvK");
   const std::string& dir = SyzygyDir;
-  const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+  const std::string& fen = KqkFen;
   // A win well inside the 50-move limit reports 31871 whether or not the rule counts.
   for (const char* rule : {"true", "false"}) {
     std::string out = searchOutput({"setoption name SyzygyPath value " + dir,
@@ -403,7 +406,7 @@ TEST_F(SearchThroughPipe, TablebaseRootIsRankedAndReported) {
 TEST_F(SearchThroughPipe, TablebaseScoreIsNotShownForMovesThatDoNotKeepIt) {
   REQUIRE_TABLES("KQvK");
   const std::string& dir = SyzygyDir;
-  const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+  const std::string& fen = KqkFen;
   std::string out = searchOutput({"setoption name SyzygyPath value " + dir, "position fen " + fen},
                                  "go depth 5 searchmoves b1c2 b1b3");
   SCOPED_TRACE(out);

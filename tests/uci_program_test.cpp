@@ -602,7 +602,7 @@ TEST_F(LogFile, PipeWhoseReaderGoesAway) {
   ProgramProcess program;
   program.send("setoption name Debug Log File value " + fifo.string());
   program.send("isready");
-  ASSERT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  ASSERT_TRUE(program.waitForLineStartingWith("readyok"));
   // The log reaches the pipe before the reply reaches standard output.
   std::string logged;
   for (int tries = 0; tries < 1000 && logged.find("<< readyok\n") == std::string::npos;) {
@@ -619,15 +619,15 @@ TEST_F(LogFile, PipeWhoseReaderGoesAway) {
   ::close(reader);
 
   program.send("isready");
-  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  EXPECT_TRUE(program.waitForLineStartingWith("readyok"));
   program.send("uci");
-  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "uciok"; }));
+  EXPECT_TRUE(program.waitForLineStartingWith("uciok"));
   program.send("position startpos moves e2e4");
   program.send("go depth 1");
   EXPECT_TRUE(program.waitForLineStartingWith("bestmove "));
   program.send("perft 1");
   program.send("isready");
-  EXPECT_TRUE(program.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  EXPECT_TRUE(program.waitForLineStartingWith("readyok"));
   program.send("quit");
   ProgramResult r = program.finish();
   EXPECT_TRUE(r.cleanExit()) << "exit " << r.exitCode << ", signal " << r.signal;
