@@ -71,7 +71,9 @@ void TimeManager::init(SearchLimits& limits, Color us, int ply) {
   startTime = limits.startTime;
   optimumTime = maximumTime = std::max(minimumTime, limits.time[us]);
 
-  const int horizon = limits.movesToGo ? std::min(limits.movesToGo, 50) : 50;
+  // A "movestogo" below 1 names no time control ahead: the clock is for the
+  // rest of the game, as without it.
+  const int horizon = limits.movesToGo > 0 ? std::min(limits.movesToGo, 50) : 50;
   if (horizon > 0) {
     const double m = slowMover * 0.01 * importance(ply);
     for (int h = 1; h <= horizon; ++h) {
@@ -97,6 +99,10 @@ void TimeManager::init(SearchLimits& limits, Color us, int ply) {
 
 int32_t TimeManager::elapsed() const {
   if (searchLimits.nodesPerMs) return static_cast<int32_t>(threadGroup.totalNodes());
+  return elapsedMilliseconds();
+}
+
+int32_t TimeManager::elapsedMilliseconds() const {
   return static_cast<int32_t>(nowMilliseconds() - startTime);
 }
 

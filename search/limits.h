@@ -47,8 +47,11 @@ struct TimeManager {
 
   void init(SearchLimits& limits, Color us, int ply);
   // Milliseconds since the start of the search, or the nodes of all threads
-  // in "nodestime" mode.
+  // in "nodestime" mode: the measure that the limits and time decisions use.
   int32_t elapsed() const;
+  // Milliseconds since the start of the search in every mode: what the
+  // reports show as "time" and divide the nodes by for "nps".
+  int32_t elapsedMilliseconds() const;
 };
 
 struct EasyMoveTracker {

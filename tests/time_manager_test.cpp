@@ -2,6 +2,9 @@
 // and the options that steer it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "search/limits.h"
 #include "tests/engine_setup.h"
 #include "uci/options.h"
@@ -29,6 +32,24 @@ TEST_F(TimeBudget, OneMoveToGoGetsTheClockLessThreeOverheads) {
   timeManager.init(limits, White, 20);
   EXPECT_EQ(timeManager.optimumTime, 20 + 10000 - 3 * 30);
   EXPECT_EQ(timeManager.maximumTime, 20 + 10000 - 3 * 30);
+}
+
+// "movestogo" below 1 names no time control: the budget is that of a clock
+// for the rest of the game, not the whole clock for this move.
+TEST_F(TimeBudget, MovesToGoBelowOneCountsAsAbsent) {
+  for (int32_t clock : {1000, 60000}) {
+    auto budget = [clock](int32_t movesToGo) {
+      SearchLimits limits;
+      limits.time[White] = limits.time[Black] = clock;
+      limits.movesToGo = movesToGo;
+      timeManager.init(limits, White, 0);
+      return std::make_pair(timeManager.optimumTime, timeManager.maximumTime);
+    };
+    const auto absent = budget(0);
+    EXPECT_LT(absent.second, clock / 4) << clock;
+    for (int32_t movesToGo : {-1, -5, INT32_MIN})
+      EXPECT_EQ(budget(movesToGo), absent) << clock << " " << movesToGo;
+  }
 }
 
 TEST_F(TimeBudget, ClockAtTheMinimumGivesTheMinimum) {
