@@ -617,7 +617,7 @@ Value quiescenceSearchNonPvInCheck(Position& pos, SearchFrame* frame, Value alph
 
 std::string formatPvInfo(const Position& pos, Depth depth, Value alpha, Value beta) {
   const SearchThread& thread = *pos.owner();
-  const int64_t elapsed = int64_t{timeManager.elapsed()} + 1;
+  const int64_t elapsed = int64_t{timeManager.elapsedMilliseconds()} + 1;
   const size_t lines =
       std::min<size_t>(optionAsInt(globalOptions.at("MultiPV")), thread.rootMoves.size());
   const uint64_t nodes = threadGroup.totalNodes();
@@ -710,13 +710,15 @@ void SearchThread::search() {
   Value bestValue = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue,
         delta = -InfiniteValue;
   auto stopped = [] { return searchSignals.stopRequested.load(std::memory_order_relaxed); };
+  // A negative depth limit still searches depth 1: the move played is one
+  // that was searched and reported.
+  const int32_t depthLimit = searchLimits.depth ? std::max(searchLimits.depth, 1) : 0;
 
   while (true) {
     const int32_t depthNow = rootDepth.load(std::memory_order_relaxed) + 1;
     rootDepth.store(depthNow, std::memory_order_relaxed);
     if (depthNow > MaxSearchDepth || stopped() ||
-        (searchLimits.depth &&
-         groupMain->rootDepth.load(std::memory_order_relaxed) > searchLimits.depth))
+        (depthLimit && groupMain->rootDepth.load(std::memory_order_relaxed) > depthLimit))
       break;
 
     if (!mainThread) {
@@ -845,8 +847,13 @@ void MainSearchThread::search() {
 
   if (rootMoves.empty()) {
     rootMoves.emplace_back(NoMove);
-    printLocked(std::string("info depth 0 score ") +
-                formatScore(rootPosition.checkers() ? -MateValue : DrawValue));
+    // Mate or stalemate is scored; a "searchmoves" list without a legal move
+    // says nothing of the position, so no score is claimed for it.
+    if (MoveList(rootPosition).size())
+      printLocked("info string No move of searchmoves is legal");
+    else
+      printLocked(std::string("info depth 0 score ") +
+                  formatScore(rootPosition.checkers() ? -MateValue : DrawValue));
   } else {
     for (SearchThread* t : threadGroup.all())
       if (t != this) t->wake(false);

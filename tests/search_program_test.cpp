@@ -3,6 +3,7 @@
 // threads and the node count of a fixed benchmark.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -136,13 +137,69 @@ TEST_F(SearchThroughPipe, NoLegalMoveAnswersNone) {
        "info depth 0 score mate 0"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go wtime 1000 btime 1000",
        "info depth 0 score cp 0"},
-      {"position startpos", "go depth 3 searchmoves e2e5 a1a1", "info depth 0 score cp 0"},
+      // A list without a legal move claims no score: the position has moves.
+      {"position startpos", "go depth 3 searchmoves e2e5 a1a1",
+       "info string No move of searchmoves is legal"},
+      {"position fen 4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "go depth 5 searchmoves a2a3",
+       "info string No move of searchmoves is legal"},
+      // Checkmate stays checkmate, whatever the list names.
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8", "go depth 5 searchmoves g8h8",
+       "info depth 0 score mate 0"},
   };
   for (const Case& c : cases) {
     const std::string out = searchOutput({c.setup}, c.go);
     EXPECT_EQ(linesStartingWith(out, "info"), std::vector<std::string>{c.info}) << c.setup;
     EXPECT_EQ(linesStartingWith(out, "bestmove"), std::vector<std::string>{"bestmove (none)"});
   }
+}
+
+// Whatever the depth limit, the move played comes from a finished, reported
+// iteration: a negative limit searches depth 1, as "go depth 1" does.
+TEST_F(SearchThroughPipe, DepthLimitBelowOneStillSearchesDepthOne) {
+  for (const std::string go : {"go depth 1", "go depth -1", "go depth -2147483648"}) {
+    const std::string out = searchOutput({"position startpos"}, go);
+    std::vector<std::string> infos = linesStartingWith(out, "info");
+    ASSERT_EQ(infos.size(), 1u) << go << "\n" << out;
+    EXPECT_TRUE(std::regex_match(infos[0], InfoLine)) << infos[0];
+    EXPECT_EQ(infos[0].rfind("info depth 1 ", 0), 0u) << infos[0];
+    std::vector<std::string> best = linesStartingWith(out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << go;
+    const std::string move = checkBestMove(StartPosFen, best[0]);
+    EXPECT_NE(infos[0].find(" pv " + move), std::string::npos) << go << ": " << infos[0];
+  }
+}
+
+// With "nodestime" the limits count nodes, but the report still shows real
+// time: never more milliseconds than the search took, and nodes per second
+// computed from them.
+TEST_F(SearchThroughPipe, NodestimeReportsMillisecondsAndNodesPerSecond) {
+  ProgramProcess p;
+  p.send("setoption name nodestime value 1000");
+  p.send("position startpos");
+  const auto start = std::chrono::steady_clock::now();
+  p.send("go wtime 1000 btime 1000");
+  ASSERT_TRUE(p.waitForLine(isBestMove));
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  int reports = 0;
+  for (const std::string& line : linesStartingWith(p.outSoFar(), "info depth")) {
+    if (line.find(" currmove ") != std::string::npos) continue;
+    ++reports;
+    ASSERT_TRUE(std::regex_match(line, InfoLine)) << line;
+    std::istringstream words(line.substr(line.find(" nodes ")));
+    std::string word;
+    uint64_t nodes = 0, nps = 0, time = 0;
+    while (words >> word && word != "pv") {
+      if (word == "nodes") words >> nodes;
+      if (word == "nps") words >> nps;
+      if (word == "time") words >> time;
+    }
+    EXPECT_LE(time, static_cast<uint64_t>(wall) + 2) << line;  // both clocks round down
+    EXPECT_EQ(nps, nodes * 1000 / time) << line;
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_TRUE(p.finish().cleanExit());
 }
 
 TEST_F(SearchThroughPipe, SearchmovesRestrictsTheRoot) {
