@@ -1,11 +1,14 @@
 #include "search/transposition.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "uci/debug.h"
 #include "uci/options.h"
+#include "uci/output.h"
 
 namespace brinewolf {
 
@@ -27,16 +30,25 @@ void TranspositionTable::resize(uint64_t megabytes) {
   const uint64_t count = uint64_t{1} << (63 - __builtin_clzll(fitting));
   if (count == clusterCount) return;
 
-  clusterCount = count;
-  std::free(rawBlock);
-  clusters = nullptr;
-  // calloc hands out zero pages without touching them, so a large table costs
-  // nothing until it is used, and it reports failure instead of throwing.
-  rawBlock = std::calloc(count * sizeof(TranspositionCluster) + 63, 1);
-  if (!rawBlock) {
+  // The new block is had before the old one goes, so a size the machine
+  // cannot give leaves the table as it is. calloc hands out zero pages
+  // without touching them, so a large table costs nothing until it is used,
+  // and it reports failure instead of throwing. A block larger than any
+  // object can be is refused without asking.
+  const uint64_t bytes = count * sizeof(TranspositionCluster) + 63;
+  void* const block = bytes <= uint64_t{PTRDIFF_MAX} ? std::calloc(bytes, 1) : nullptr;
+  if (!block) {
     std::cerr << "Failed to allocate " << megabytes << "MB for transposition table." << std::endl;
-    std::exit(1);
+    if (!rawBlock) std::exit(1);  // at start-up there is no table to keep
+    std::cout << OutputLock << "info string Failed to allocate " << megabytes
+              << "MB for transposition table; keeping "
+              << ((clusterCount * sizeof(TranspositionCluster)) >> 20) << "MB." << std::endl
+              << OutputUnlock;
+    return;
   }
+  std::free(rawBlock);
+  rawBlock = block;
+  clusterCount = count;
   const uintptr_t address = reinterpret_cast<uintptr_t>(rawBlock);
   clusters = reinterpret_cast<TranspositionCluster*>((address + 63) & ~uintptr_t{63});
 }

@@ -85,7 +85,9 @@ class TranspositionTable {
 
   // Sizes the table to the largest power of two of clusters within the
   // megabytes. An unchanged cluster count keeps the contents; any other size
-  // starts empty. An allocation that fails ends the program with code 1.
+  // starts empty. When the new size cannot be allocated, the table keeps its
+  // size and contents and says so in an "info string"; only the first sizing,
+  // with no table to keep, ends the program with code 1.
   void resize(uint64_t megabytes);
   void clear();
 

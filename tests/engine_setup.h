@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "board/position.h"
@@ -43,6 +45,23 @@ struct ScratchFolder {
   void clear() const;
 
   const std::filesystem::path path;
+};
+
+// Captures what is written to a stream, standard output unless another is
+// named, while alive.
+class CaptureOutput {
+ public:
+  explicit CaptureOutput(std::ostream& stream = std::cout)
+      : stream(stream), saved(stream.rdbuf(text.rdbuf())) {}
+  ~CaptureOutput() { stream.rdbuf(saved); }
+  CaptureOutput(const CaptureOutput&) = delete;
+  CaptureOutput& operator=(const CaptureOutput&) = delete;
+  std::string str() const { return text.str(); }
+
+ private:
+  std::ostream& stream;
+  std::ostringstream text;
+  std::streambuf* saved;
 };
 
 // A test fixture whose tests share one set of evaluation caches, kept on the

@@ -97,18 +97,6 @@ TEST(OptionValues, NamesCompareWithoutLetterCase) {
   EXPECT_EQ(globalOptions.find("multipv")->first, "MultiPV");
 }
 
-// Captures standard output while alive.
-class CaptureOutput {
- public:
-  CaptureOutput() : saved(std::cout.rdbuf(text.rdbuf())) {}
-  ~CaptureOutput() { std::cout.rdbuf(saved); }
-  std::string str() const { return text.str(); }
-
- private:
-  std::ostringstream text;
-  std::streambuf* saved;
-};
-
 // Keeps the global option values of a test from leaking into the next one.
 class GlobalOptions : public testing::Test {
  protected:

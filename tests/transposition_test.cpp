@@ -1,5 +1,5 @@
 // The transposition table: sizing, probe and replacement, the store rule,
-// generations, the fill estimate, table scores and the allocation failure.
+// generations, the fill estimate, table scores and a size that cannot be had.
 #include "search/transposition.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine_setup.h"
 #include "tests/program_pipe.h"
+#include "tests/uci_replies.h"
 
 namespace brinewolf::test {
 namespace {
@@ -51,6 +53,34 @@ TEST_F(TranspositionTest, ResizingKeepsTheContentsOnlyWhenTheCountStays) {
   table.resize(32);
   probe(key, found);
   EXPECT_FALSE(found);
+}
+
+TEST_F(TranspositionTest, SizeThatCannotBeHadKeepsTheTableAndItsEntries) {
+  table.resize(16);
+  const Key key = keyOf(4321, 0xCAFE);
+  bool found;
+  probe(key, found)->store(key, 55, BoundExact, 8, 0x345, 3, table.generation);
+  const TranspositionCluster* const before = table.clusters;
+  std::string out, err;
+  {
+    CaptureOutput capturedOut(std::cout), capturedErr(std::cerr);
+    table.resize(uint64_t{1} << 43);  // 2^63 bytes: more than any block can be
+    out = capturedOut.str();
+    err = capturedErr.str();
+  }
+  EXPECT_EQ(out,
+            "info string Failed to allocate 8796093022208MB for transposition table; "
+            "keeping 16MB.\n");
+  EXPECT_EQ(err, "Failed to allocate 8796093022208MB for transposition table.\n");
+  EXPECT_EQ(table.clusterCount, 524288u);
+  EXPECT_EQ(table.clusters, before);
+  const TranspositionEntry* e = probe(key, found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(e->readValue(), 55);
+  EXPECT_EQ(e->readMove(), 0x345);
+  EXPECT_EQ(e->readDepth(), 8);
+  table.resize(1);  // sizes still change afterwards
+  EXPECT_EQ(table.clusterCount, 32768u);
 }
 
 TEST_F(TranspositionTest, ClusterIsSelectedByTheLowKeyBitsAndTheTagByTheTopSixteen) {
@@ -289,20 +319,30 @@ TEST(TranspositionConcurrency, ThreadsShareOneClusterAndKeepEveryFieldWhole) {
 }
 
 #if defined(BRINEWOLF_MAGIC64)
-// 1048576 MB is 2^35 clusters; where the machine cannot provide a terabyte
-// the program must say so and end with code 1, never crash.
-TEST(HashOption, LargestValueIsAllocatedOrReportedAsAFailure) {
-  ProgramResult r = runProgram({"setoption name Hash value 1048576", "isready"});
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  if (r.exitCode == 1) {
-    EXPECT_EQ(r.errLines(),
-              std::vector<std::string>{"Failed to allocate 1048576MB for transposition table."});
-    EXPECT_EQ(r.out.find("readyok"), std::string::npos);
+// 1048576 MB is 2^35 clusters. Where the machine cannot give a terabyte, the
+// engine says so, keeps its 16 MB table and goes on: "readyok", then a search
+// and a benchmark whose hash word asks for the same again.
+TEST(HashOption, LargestValueIsAllocatedOrTheTableIsKept) {
+  ProgramProcess p;
+  p.send("setoption name Hash value 1048576");
+  p.send("isready");
+  ASSERT_TRUE(p.waitForLine([](const std::string& l) { return l == "readyok"; }));
+  p.send("go depth 1");
+  ASSERT_TRUE(p.waitForLineStartingWith("bestmove "));
+  p.send("bench 1048576 1 1 current perft");
+  ProgramResult r = p.finish();
+  ASSERT_TRUE(r.cleanExit()) << "exit " << r.exitCode << ", signal " << r.signal;
+  const std::string failure = "Failed to allocate 1048576MB for transposition table";
+  const std::vector<std::string> kept = linesStartingWith(r.out, "info string ");
+  if (r.err.find(failure) == std::string::npos) {
+    EXPECT_TRUE(kept.empty()) << r.out;  // the terabyte was given
   } else {
-    EXPECT_TRUE(r.cleanExit());
-    EXPECT_NE(r.out.find("readyok"), std::string::npos);
+    EXPECT_EQ(kept, std::vector<std::string>(2, "info string " + failure + "; keeping 16MB."));
+    EXPECT_EQ(linesStartingWith(r.err, "Failed to allocate "),
+              std::vector<std::string>(2, failure + "."));
   }
+  EXPECT_EQ(linesStartingWith(r.err, "Nodes searched  : "),
+            std::vector<std::string>{"Nodes searched  : 20"});
 }
 #endif
 

@@ -2,6 +2,7 @@
 // board print, flip, perft, the command line, end of input and the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -455,6 +456,44 @@ TEST(CommandLine, ArgumentsRunOneCommandWithoutReadingInput) {
   ProgramResult joined = runProgram({}, {"position startpos moves", "e2e4"});
   EXPECT_TRUE(joined.cleanExit());
   EXPECT_EQ(replies(joined), std::vector<std::string>{});
+}
+
+// A command given as arguments that fails ends the program with status 1, so
+// a script can tell it from one that worked; its message is all it writes.
+TEST(CommandLine, ExitStatusTellsWhetherTheCommandFailed) {
+  const ScratchFolder scratch{"command-status"};
+  const std::string fens = (scratch.path / "positions.fen").string();
+  std::ofstream(fens) << "not a position\n" << StartPosFen << "\n";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;  // a whole line of the replies or of the error stream
+  } cases[] = {
+      {{"perft", "1"}, 0, "Nodes searched  : 20"},
+      {{"bench", "16", "1", "1", "current", "perft"}, 0, "Nodes searched  : 20"},
+      {{"bench", "16", "1", "1", fens, "perft"}, 0, "Invalid FEN skipped: not a position"},
+      {{"bench", "16", "1", "13", "/no/such/file", "depth"}, 1, "Unable to open file /no/such/file"},
+      {{"bench", "16", "1", "x"}, 1, "Bench limit is not a number: x"},
+      {{"perft", "129"}, 1, "Perft depth must be at most 128"},
+      {{"bench", "16", "1", "200", "current", "perft"}, 1, "Perft depth must be at most 128"},
+      {{"foo", "bar"}, 1, "Unknown command: foo bar "},
+      {{"setoption", "name", "NoSuch", "value", "1"}, 1, "No such option: NoSuch"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = testing::PrintToString(c.args);
+    ProgramResult r = runProgram({}, c.args);
+    ASSERT_FALSE(r.timedOut) << what;
+    EXPECT_EQ(r.signal, 0) << what;
+    EXPECT_EQ(r.exitCode, c.exitCode) << what;
+    std::vector<std::string> lines = replies(r);
+    const std::vector<std::string> errLines = r.errLines();
+    lines.insert(lines.end(), errLines.begin(), errLines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << what << "\n" << r.out
+                                                                          << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(lines, std::vector<std::string>{c.line}) << what;
+    }
+  }
 }
 
 TEST(CommandLoop, EndOfInputActsAsQuit) {

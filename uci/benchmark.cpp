@@ -63,7 +63,7 @@ const std::vector<std::string> BenchPositions = {
 };
 
 
-void runBenchmark(const Position& current, std::istream& words) {
+bool runBenchmark(const Position& current, std::istream& words) {
   std::string hash = "16", threads = "1", limitText = "13", positions = "default",
               limitKind = "depth";
   if (words >> hash && words >> threads && words >> limitText && words >> positions)
@@ -76,12 +76,12 @@ void runBenchmark(const Position& current, std::istream& words) {
   int32_t limit;
   if (!parseLeadingInt(limitText, limit)) {
     std::cerr << "Bench limit is not a number: " << limitText << std::endl;
-    return;
+    return false;
   }
   const bool perft = limitKind == "perft";
   if (perft && limit > MaxPerftDepth) {
     std::cerr << "Perft depth must be at most " << MaxPerftDepth << std::endl;
-    return;
+    return false;
   }
 
   std::vector<std::string> fens;
@@ -93,7 +93,7 @@ void runBenchmark(const Position& current, std::istream& words) {
     std::ifstream file(positions);
     if (!file.is_open()) {
       std::cerr << "Unable to open file " << positions << std::endl;
-      return;
+      return false;
     }
     for (std::string line; std::getline(file, line);)
       if (!line.empty()) fens.push_back(line);
@@ -142,15 +142,16 @@ void runBenchmark(const Position& current, std::istream& words) {
             << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << nodes
             << "\nNodes/second    : " << nodes * 1000 / static_cast<uint64_t>(elapsed)
             << std::endl;
+  return true;
 }
 
-void perftCommand(const Position& current, std::istream& words) {
+bool perftCommand(const Position& current, std::istream& words) {
   int depth = 0;
   words >> depth;  // no number reads as 0; a number beyond int range as its nearest limit
   std::istringstream benchWords(std::to_string(optionAsInt(globalOptions.at("Hash"))) + " " +
                                 std::to_string(optionAsInt(globalOptions.at("Threads"))) + " " +
                                 std::to_string(depth) + " current perft");
-  runBenchmark(current, benchWords);
+  return runBenchmark(current, benchWords);
 }
 
 }  // namespace brinewolf

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
   threadGroup.init();
   initTablebases(optionAsText(globalOptions.at("SyzygyPath")));
   transpositionTable.resize(optionAsInt(globalOptions.at("Hash")));
-  uciCommandLoop(argc, argv);
+  const int exitCode = uciCommandLoop(argc, argv);
   threadGroup.shutdown();
-  return 0;
+  return exitCode;
 }

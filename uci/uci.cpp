@@ -61,17 +61,19 @@ void positionCommand(Position& pos, std::istream& words) {
   }
 }
 
-void setoptionCommand(std::istream& words) {
+bool setoptionCommand(std::istream& words) {
   std::string token, name, value;
   words >> token;  // normally "name", unchecked
   while (words >> token && token != "value") name += (name.empty() ? "" : " ") + token;
   while (words >> token) value += (value.empty() ? "" : " ") + token;
 
   auto entry = globalOptions.find(name);
-  if (entry == globalOptions.end())
+  if (entry == globalOptions.end()) {
     std::cout << OutputLock << "No such option: " << name << std::endl << OutputUnlock;
-  else
-    assignOptionText(entry->second, value);
+    return false;
+  }
+  assignOptionText(entry->second, value);
+  return true;
 }
 
 void uciCommand() {
@@ -110,7 +112,7 @@ void keepOwnStates(Position& pos) {
 
 }  // namespace
 
-bool runCommand(Position& pos, const std::string& command) {
+CommandOutcome runCommand(Position& pos, const std::string& command) {
   std::istringstream words(command);
   std::string token;
   words >> token;
@@ -121,8 +123,9 @@ bool runCommand(Position& pos, const std::string& command) {
 
   if (token == "quit") {
     stopCommand();
-    return false;
+    return CommandOutcome::Quit;
   }
+  bool worked = true;
   if (token == "stop")
     stopCommand();
   else if (token == "ponderhit")
@@ -138,38 +141,42 @@ bool runCommand(Position& pos, const std::string& command) {
   else if (token == "position")
     positionCommand(pos, words);
   else if (token == "setoption")
-    setoptionCommand(words);
+    worked = setoptionCommand(words);
   else if (token == "flip")
     pos.flipColors();
   else if (token == "bench")
-    runBenchmark(pos, words);
+    worked = runBenchmark(pos, words);
   else if (token == "d")
     printBoard(std::cout << OutputLock, pos) << std::endl << OutputUnlock;
   else if (token == "eval")
     evalCommand(pos);
   else if (token == "perft")
-    perftCommand(pos, words);
-  else
+    worked = perftCommand(pos, words);
+  else {
     std::cout << OutputLock << "Unknown command: " << command << std::endl << OutputUnlock;
-  return true;
+    worked = false;
+  }
+  return worked ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
-void uciCommandLoop(int argc, char* argv[]) {
+int uciCommandLoop(int argc, char* argv[]) {
   Position pos;
   pos.setFromFen(StartFen, false, &setupStates->back(), threadGroup.mainThread());
 
   std::string command;
   for (int i = 1; i < argc; ++i) command += std::string(argv[i]) + " ";
 
+  int exitCode = 0;
   if (argc > 1) {
-    runCommand(pos, command);
+    if (runCommand(pos, command) == CommandOutcome::Failed) exitCode = 1;
   } else {
     while (true) {
       if (!std::getline(std::cin, command)) command = "quit";
-      if (!runCommand(pos, command)) break;
+      if (runCommand(pos, command) == CommandOutcome::Quit) break;
     }
   }
   waitForSearchEnd();
+  return exitCode;
 }
 
 }  // namespace brinewolf

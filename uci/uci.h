@@ -22,14 +22,21 @@ void initEngineTables();
 extern std::unique_ptr<StateRecordList> setupStates;
 
 // Runs until "quit" or end of input, or once for the command in argv[1..].
-void uciCommandLoop(int argc, char* argv[]);
+// Returns the program's exit code: 1 when the command given as arguments
+// failed, else 0 (failed commands typed into the loop only say so).
+int uciCommandLoop(int argc, char* argv[]);
 
-// Runs one command line on the loop's position; false when the loop should end.
-bool runCommand(Position& pos, const std::string& command);
+// What running one command line came to. Failed: the command was unknown or
+// ended with its error message; the loop goes on after it as after Done.
+enum class CommandOutcome { Done, Failed, Quit };
+
+// Runs one command line on the loop's position.
+CommandOutcome runCommand(Position& pos, const std::string& command);
 
 // Command handlers, each reading the words after the command word.
 void positionCommand(Position& pos, std::istream& words);
-void setoptionCommand(std::istream& words);
+// False when no option has the name.
+bool setoptionCommand(std::istream& words);
 void uciCommand();
 void evalCommand(const Position& pos);
 
