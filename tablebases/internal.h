@@ -139,8 +139,10 @@ MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping&
 void releaseRegistry();
 
 // Prints one message of the tables as a whole line (the line end is added)
-// under the output lock, so that it never runs into the lines of the search
-// threads; it goes straight to standard output, not into the log.
+// on the standard output stream under the output lock, so that it never runs
+// into the lines of the search threads and the log copies it like any other
+// reply. A loader calls it holding tablebaseMutex: the table mutex is always
+// taken before the output lock, never after.
 void printMessageLine(const std::string& text);
 
 // Header parses. False when the file does not hold a well-formed table of the

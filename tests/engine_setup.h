@@ -45,6 +45,9 @@ struct ScratchFolder {
   const std::filesystem::path path;
 };
 
+// The whole contents of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // A test fixture whose tests share one set of evaluation caches, kept on the
 // heap for the whole suite (the tables are large).
 template <class Base = testing::Test>

@@ -603,18 +603,29 @@ TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
   EXPECT_EQ(registeredTableCount(), 0);
 }
 
+// The count goes to standard output and, like every reply, into the log.
 TEST(TablebaseProgram, SyzygyPathReportsTheTablesFound) {
   REQUIRE_TABLES();
-  const size_t expected = tableNamesInFolder().size();
-  ProgramResult r = runProgram({"setoption name SyzygyPath value " + SyzygyDir,
-                                "setoption name SyzygyPath value /no/such/dir;;",
-                                "setoption name SyzygyPath value <empty>", "isready", "quit"});
+  const std::string found =
+      "info string Found " + std::to_string(tableNamesInFolder().size()) + " tablebases.";
+  const ScratchFolder scratch{"tb-log"};
+  const fs::path log = scratch.path / "conversation.log";
+  const std::vector<std::string> input = {"setoption name SyzygyPath value " + SyzygyDir,
+                                          "setoption name SyzygyPath value /no/such/dir;;",
+                                          "setoption name SyzygyPath value <empty>", "isready",
+                                          "quit"};
+  std::vector<std::string> withLog = input;
+  withLog.insert(withLog.begin(), "setoption name Debug Log File value " + log.string());
+  ProgramResult r = runProgram(withLog);
   ASSERT_TRUE(r.cleanExit());
   std::vector<std::string> lines = r.outLines();
   ASSERT_EQ(lines.size(), 4u) << r.out;
-  EXPECT_EQ(lines[1], "info string Found " + std::to_string(expected) + " tablebases.");
+  EXPECT_EQ(lines[1], found);
   EXPECT_EQ(lines[2], "info string Found 0 tablebases.");
   EXPECT_EQ(lines[3], "readyok");
+  EXPECT_EQ(readFile(log), ">> " + input[0] + "\n<< " + found + "\n>> " + input[1] +
+                               "\n<< info string Found 0 tablebases.\n>> " + input[2] +
+                               "\n>> isready\n<< readyok\n>> quit\n");
 }
 
 // ---------------------------------------------------------------------------
