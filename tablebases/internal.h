@@ -135,6 +135,10 @@ inline int64_t binomial(int n, int k) {
 // Registry operations.
 void registerTable(const std::string& name);
 WdlTable* findTable(Key key, MaterialHashSlot** slot = nullptr);
+// Takes the table out under both its material keys (both colour arrangements),
+// so that no probe finds it again until the registry is rebuilt. Called by a
+// failed load, under tablebaseMutex.
+void removeTable(const WdlTable& table);
 MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping& mapping);
 void releaseRegistry();
 

@@ -135,6 +135,12 @@ WdlTable* findTable(Key key, MaterialHashSlot** found) {
   return nullptr;
 }
 
+void removeTable(const WdlTable& table) {
+  for (Key key : {table.key, keyOfCounts(table.materialCounts, true)})
+    for (MaterialHashSlot& slot : materialHash[key >> 54])
+      if (slot.table == &table) slot.key.store(0, std::memory_order_relaxed);
+}
+
 void printMessageLine(const std::string& text) {
   std::cout << OutputLock << text << std::endl << OutputUnlock;
 }
