@@ -135,12 +135,18 @@ inline int64_t binomial(int n, int k) {
 // Registry operations.
 void registerTable(const std::string& name);
 WdlTable* findTable(Key key, MaterialHashSlot** slot = nullptr);
+// Takes the table out under both its material keys (both colour arrangements),
+// so that no probe finds it again until the registry is rebuilt. Called by a
+// failed load, under tablebaseMutex.
+void removeTable(const WdlTable& table);
 MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping& mapping);
 void releaseRegistry();
 
 // Prints one message of the tables as a whole line (the line end is added)
-// under the output lock, so that it never runs into the lines of the search
-// threads; it goes straight to standard output, not into the log.
+// on the standard output stream under the output lock, so that it never runs
+// into the lines of the search threads and the log copies it like any other
+// reply. A loader calls it holding tablebaseMutex: the table mutex is always
+// taken before the output lock, never after.
 void printMessageLine(const std::string& text);
 
 // Header parses. False when the file does not hold a well-formed table of the

@@ -88,8 +88,10 @@ int tableValue(Position& pos, ProbeStatus& status) {
   if (!t->ready.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(tablebaseMutex);
     if (!t->ready.load(std::memory_order_relaxed)) {
-      if (!loadWdl(*t, pos)) {
-        slot->key.store(0, std::memory_order_relaxed);
+      // The key is gone when another thread's load failed while this one
+      // waited: that thread has reported the file, which is not tried again.
+      if (slot->key.load(std::memory_order_relaxed) != key || !loadWdl(*t, pos)) {
+        removeTable(*t);
         status = 0;
         return 0;
       }

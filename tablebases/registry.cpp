@@ -1,6 +1,5 @@
 // Which tables exist: the registry of table records by material key, the
 // directory list, and the file access of the loaders.
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -48,8 +47,7 @@ void insertSlot(Key key, WdlTable* table) {
       return;
     }
   }
-  std::printf("HSHMAX too low!\n");
-  std::fflush(stdout);
+  printMessageLine("HSHMAX too low!");
   std::exit(1);
 }
 
@@ -93,15 +91,13 @@ void registerTable(const std::string& name) {
   WdlTable* t;
   if (pawns) {
     if (pawnWdlCount == TBMAX_PAWN) {
-      std::printf("TBMAX_PAWN limit too low!\n");
-      std::fflush(stdout);
+      printMessageLine("TBMAX_PAWN limit too low!");
       std::exit(1);
     }
     t = &pawnWdlTables[pawnWdlCount++];
   } else {
     if (pawnlessWdlCount == TBMAX_PIECE) {
-      std::printf("TBMAX_PIECE limit too low!\n");
-      std::fflush(stdout);
+      printMessageLine("TBMAX_PIECE limit too low!");
       std::exit(1);
     }
     t = &pawnlessWdlTables[pawnlessWdlCount++];
@@ -139,12 +135,14 @@ WdlTable* findTable(Key key, MaterialHashSlot** found) {
   return nullptr;
 }
 
+void removeTable(const WdlTable& table) {
+  for (Key key : {table.key, keyOfCounts(table.materialCounts, true)})
+    for (MaterialHashSlot& slot : materialHash[key >> 54])
+      if (slot.table == &table) slot.key.store(0, std::memory_order_relaxed);
+}
+
 void printMessageLine(const std::string& text) {
-  applySyncOutput(std::cout, OutputLock);
-  std::fputs(text.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  applySyncOutput(std::cout, OutputUnlock);
+  std::cout << OutputLock << text << std::endl << OutputUnlock;
 }
 
 MapResult mapTableFile(const std::string& name, const char* suffix, FileMapping& mapping) {

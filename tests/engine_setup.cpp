@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "uci/uci.h"
 
 namespace brinewolf::test {
@@ -27,6 +30,11 @@ ScratchFolder::~ScratchFolder() {
 void ScratchFolder::clear() const {
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string boardField(const char board[64]) {

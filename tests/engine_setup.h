@@ -64,6 +64,9 @@ class CaptureOutput {
   std::streambuf* saved;
 };
 
+// The whole contents of a file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // A test fixture whose tests share one set of evaluation caches, kept on the
 // heap for the whole suite (the tables are large).
 template <class Base = testing::Test>

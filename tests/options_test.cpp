@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetoptionCase{"name Hash value 4096", "Hash", Hash4096, ""},
                     SetoptionCase{"name Hash value 32   MB", "Hash", "32 MB", ""},
                     SetoptionCase{"name SyzygyPath value /tb/a  ;  /tb/b", "SyzygyPath",
-                                  "/tb/a ; /tb/b", ""},
+                                  "/tb/a ; /tb/b", "info string Found 0 tablebases.\n"},
                     SetoptionCase{"name SyzygyPath value <empty>", "SyzygyPath", "<empty>", ""},
                     SetoptionCase{"name UCI_Chess960 value TRUE", "UCI_Chess960", "false", ""},
                     SetoptionCase{"name Debug Log File value", "Debug Log File", "", ""},

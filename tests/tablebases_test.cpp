@@ -603,18 +603,29 @@ TEST_F(CorruptTables, DamagedFilesAreRefusedOrAnsweredSafely) {
   EXPECT_EQ(registeredTableCount(), 0);
 }
 
+// The count goes to standard output and, like every reply, into the log.
 TEST(TablebaseProgram, SyzygyPathReportsTheTablesFound) {
   REQUIRE_TABLES();
-  const size_t expected = tableNamesInFolder().size();
-  ProgramResult r = runProgram({"setoption name SyzygyPath value " + SyzygyDir,
-                                "setoption name SyzygyPath value /no/such/dir;;",
-                                "setoption name SyzygyPath value <empty>", "isready", "quit"});
+  const std::string found =
+      "info string Found " + std::to_string(tableNamesInFolder().size()) + " tablebases.";
+  const ScratchFolder scratch{"tb-log"};
+  const fs::path log = scratch.path / "conversation.log";
+  const std::vector<std::string> input = {"setoption name SyzygyPath value " + SyzygyDir,
+                                          "setoption name SyzygyPath value /no/such/dir;;",
+                                          "setoption name SyzygyPath value <empty>", "isready",
+                                          "quit"};
+  std::vector<std::string> withLog = input;
+  withLog.insert(withLog.begin(), "setoption name Debug Log File value " + log.string());
+  ProgramResult r = runProgram(withLog);
   ASSERT_TRUE(r.cleanExit());
   std::vector<std::string> lines = r.outLines();
   ASSERT_EQ(lines.size(), 4u) << r.out;
-  EXPECT_EQ(lines[1], "info string Found " + std::to_string(expected) + " tablebases.");
+  EXPECT_EQ(lines[1], found);
   EXPECT_EQ(lines[2], "info string Found 0 tablebases.");
   EXPECT_EQ(lines[3], "readyok");
+  EXPECT_EQ(readFile(log), ">> " + input[0] + "\n<< " + found + "\n>> " + input[1] +
+                               "\n<< info string Found 0 tablebases.\n>> " + input[2] +
+                               "\n>> isready\n<< readyok\n>> quit\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -672,42 +683,71 @@ TEST_F(TableFolderProgram, FifoInPlaceOfATableIsAbsent) {
   for (const std::string& info : infos) EXPECT_NE(info.find(" score cp 12851 "), std::string::npos);
 }
 
-// A table that went missing after registration is reported at its first
-// probe in a line of its own, at the root (before the search) and inside the
-// search (the root above the probe limit; with several threads each may try
-// the load), and the reports stay whole.
-TEST_F(TableFolderProgram, MissingTableIsReportedInALineOfItsOwn) {
+// A damaged table, and one that went missing after registration, is
+// reported once per file in a line of its own: at the root (before the
+// search) or inside the search (the root above the probe limit, several
+// threads probing at once), whichever colour arrangement of the table's
+// material is searched after the first. The positions are still searched,
+// and the conversation log holds every output line after it started, in
+// the order sent, the messages included.
+TEST_F(TableFolderProgram, DamagedOrMissingTableIsReportedOnceAndLogged) {
   REQUIRE_TABLES("KQvK");
+  const std::string kqkSwapped = "8/8/8/8/8/2K5/8/kq6 w - - 0 1";
   const std::string knightFalls = "8/8/8/3k4/8/8/1n6/KQ6 w - - 0 1";  // on b2
+  const std::string knightFallsSwapped = "kq6/1N6/8/8/3K4/8/8/8 b - - 0 1";
+  const std::string missing = "Could not find KQvK.rtbw", corrupt = "Corrupted table.";
   struct Case {
-    std::string fen;
+    const char* file;
+    bool corrupt;  // else removed after registration
+    const std::string& message;
+    std::vector<std::string> fens;  // searched one after the other
     const char* probeLimit;
     const char* threads;
   } cases[] = {
-      {KqkFen, "6", "1"},
-      {knightFalls, "3", "1"},
-      {knightFalls, "3", "4"},
+      {"KQvK.rtbw", false, missing, {KqkFen, kqkSwapped}, "6", "1"},
+      {"KQvK.rtbw", false, missing, {knightFalls, knightFallsSwapped}, "3", "1"},
+      {"KQvK.rtbw", false, missing, {knightFalls, knightFallsSwapped}, "3", "4"},
+      {"KQvK.rtbw", true, corrupt, {KqkFen, kqkSwapped}, "6", "1"},
+      {"KQvK.rtbw", true, corrupt, {knightFalls, knightFallsSwapped}, "3", "4"},
+      {"KQvK.rtbz", true, corrupt, {KqkFen, kqkSwapped, KqkFen}, "6", "1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fen + " threads " + c.threads);
+    SCOPED_TRACE(std::string(c.file) + (c.corrupt ? " corrupt, " : " removed, ") + c.fens[0] +
+                 ", threads " + c.threads);
     copyTable("KQvK.rtbw");
     copyTable("KQvK.rtbz");
+    if (c.corrupt) {
+      std::fstream table(dir / c.file, std::ios::in | std::ios::out | std::ios::binary);
+      table.write("\0\0\0\0", 4);  // no magic number
+    }
+    const fs::path log = dir / "conversation.log";
     ProgramProcess p;
-    p.send(std::string("setoption name Threads value ") + c.threads);
-    p.send(std::string("setoption name SyzygyProbeLimit value ") + c.probeLimit);
-    p.send("setoption name SyzygyPath value " + dir.string());
-    p.send("isready");
+    p.send("setoption name Debug Log File value " + log.string());
+    std::vector<std::string> logged;  // the input lines the log copies
+    auto send = [&](const std::string& line) {
+      p.send(line);
+      logged.push_back(line);
+    };
+    send(std::string("setoption name Threads value ") + c.threads);
+    send(std::string("setoption name SyzygyProbeLimit value ") + c.probeLimit);
+    send("setoption name SyzygyPath value " + dir.string());
+    send("isready");
     ASSERT_TRUE(p.waitForLineStartingWith("readyok", Wait)) << p.outSoFar();
-    fs::remove(dir / "KQvK.rtbw");
-    p.send("position fen " + c.fen);
-    p.send("go depth 2");
-    EXPECT_TRUE(p.waitForLineStartingWith("bestmove ", Wait)) << p.outSoFar();
+    if (!c.corrupt) fs::remove(dir / c.file);
+    for (const std::string& fen : c.fens) {
+      send("position fen " + fen);
+      send("go depth 2");
+      ASSERT_TRUE(p.waitForLineStartingWith("bestmove ", Wait)) << p.outSoFar();
+    }
+    send("isready");
+    ASSERT_TRUE(p.waitForLineStartingWith("readyok", Wait)) << p.outSoFar();
     ProgramResult r = p.finish(Wait);
     ASSERT_TRUE(r.cleanExit()) << r.out;
+
     int messages = 0, reports = 0;
     for (const std::string& line : r.outLines()) {
-      if (line.find("Could not find") != std::string::npos) {
-        EXPECT_EQ(line, "Could not find KQvK.rtbw");
+      if (line.find(c.message) != std::string::npos) {
+        EXPECT_EQ(line, c.message);
         ++messages;
       } else if (line.find("info") != std::string::npos) {
         EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
@@ -715,9 +755,26 @@ TEST_F(TableFolderProgram, MissingTableIsReportedInALineOfItsOwn) {
         reports += line.rfind("info depth ", 0) == 0;
       }
     }
-    EXPECT_GE(messages, 1) << r.out;
-    EXPECT_EQ(reports, 2) << r.out;
+    EXPECT_EQ(messages, 1) << r.out;
+    EXPECT_EQ(reports, 2 * static_cast<int>(c.fens.size())) << r.out;
+    EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), c.fens.size()) << r.out;
     EXPECT_EQ(r.out.back(), '\n');
+
+    // Input and output lines interleave as they happened; each direction
+    // keeps its own order. Everything after the banner was sent after the
+    // log started.
+    std::vector<std::string> sent = r.outLines(), in, out;
+    sent.erase(sent.begin());
+    ASSERT_EQ(sent.front(), "info string Found 1 tablebases.");
+    const std::string text = readFile(log);
+    ASSERT_EQ(text.back(), '\n');
+    for (const std::string& line : splitLines(text)) {
+      if (line.rfind(">> ", 0) == 0) in.push_back(line.substr(3));
+      else if (line.rfind("<< ", 0) == 0) out.push_back(line.substr(3));
+      else ADD_FAILURE() << "log line without a direction: " << line;
+    }
+    EXPECT_EQ(in, logged);
+    EXPECT_EQ(out, sent);
     scratch.clear();
   }
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -551,12 +550,6 @@ class LogFile : public testing::Test {
  protected:
   const ScratchFolder scratch{"log"};
   const std::filesystem::path& dir = scratch.path;
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
 };
 
 TEST_F(LogFile, EachLineMarkedWithItsDirection) {
@@ -577,8 +570,8 @@ TEST_F(LogFile, EachLineMarkedWithItsDirection) {
   expected += "<< uciok\n>> position startpos moves e2e4 f7f6 d2d4 g7g5 d1h5\n>> d\n";
   for (++i; i < out.size(); ++i) expected += "<< " + out[i] + "\n";
   expected += ">> quit\n";
-  EXPECT_EQ(read(log), expected);
-  EXPECT_NE(read(log).find("<< \n"), std::string::npos);  // the empty line after the author
+  EXPECT_EQ(readFile(log), expected);
+  EXPECT_NE(readFile(log).find("<< \n"), std::string::npos);  // the empty line after the author
 }
 
 TEST_F(LogFile, SecondNameIsIgnored) {
@@ -588,8 +581,8 @@ TEST_F(LogFile, SecondNameIsIgnored) {
                                 "isready"});
   ASSERT_TRUE(r.cleanExit());
   EXPECT_FALSE(std::filesystem::exists(second));
-  EXPECT_EQ(read(first), ">> setoption name debug log file value " + second.string() +
-                            "\n>> isready\n<< readyok\n");
+  EXPECT_EQ(readFile(first), ">> setoption name debug log file value " + second.string() +
+                                "\n>> isready\n<< readyok\n");
 }
 
 TEST_F(LogFile, EmptyNameDoesNotStopTheLog) {
@@ -597,7 +590,7 @@ TEST_F(LogFile, EmptyNameDoesNotStopTheLog) {
   ProgramResult r = runProgram({"setoption name Debug Log File value " + log.string(),
                                 "setoption name Debug Log File value", "isready"});
   ASSERT_TRUE(r.cleanExit());
-  EXPECT_EQ(read(log), ">> setoption name Debug Log File value\n>> isready\n<< readyok\n");
+  EXPECT_EQ(readFile(log), ">> setoption name Debug Log File value\n>> isready\n<< readyok\n");
 }
 
 TEST_F(LogFile, FileThatCannotBeOpenedLeavesTheConversationUnchanged) {
@@ -615,7 +608,7 @@ TEST_F(LogFile, FileThatCannotBeOpenedLeavesTheConversationUnchanged) {
                                     "setoption name Debug Log File value " + log.string(),
                                     "isready"});
   ASSERT_TRUE(later.cleanExit());
-  EXPECT_EQ(read(log), ">> isready\n<< readyok\n");
+  EXPECT_EQ(readFile(log), ">> isready\n<< readyok\n");
 }
 
 TEST_F(LogFile, ErrorStreamIsNotCopied) {
@@ -623,7 +616,7 @@ TEST_F(LogFile, ErrorStreamIsNotCopied) {
   ProgramResult r =
       runProgram({"setoption name Debug Log File value " + log.string(), "perft 1"});
   ASSERT_TRUE(r.cleanExit());
-  std::string text = read(log);
+  std::string text = readFile(log);
   EXPECT_EQ(text.find("Nodes searched"), std::string::npos);
   EXPECT_EQ(text.find("Position:"), std::string::npos);
   EXPECT_EQ(text.substr(0, 25), ">> perft 1\n<< a2a3: 1\n<< ");
