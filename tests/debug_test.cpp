@@ -2,18 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
 
+#include "tests/engine_setup.h"
 #include "uci/debug.h"
 
 namespace brinewolf::test {
 namespace {
 
 std::string printedCounters() {
-  std::ostringstream captured;
-  std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+  CaptureOutput captured(std::cerr);
   debugPrintCounters();
-  std::cerr.rdbuf(old);
   return captured.str();
 }
 

@@ -159,36 +159,36 @@ TEST_F(GlobalOptions, PerftReappliesHashAndThreadsAsIntegers) {
   assignOptionText(globalOptions.at("Threads"), "3 threads");
   const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
   Game game(fen);
-  std::ostringstream err;
-  std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
-  std::string out;
+  std::string out, err;
   {
-    CaptureOutput capture;
+    CaptureOutput capture, captureErr(std::cerr);
     std::istringstream words("2");
     perftCommand(game.pos, words);
     out = capture.str();
+    err = captureErr.str();
   }
-  std::cerr.rdbuf(savedErr);
   EXPECT_EQ(value("Hash"), "32");
   EXPECT_EQ(value("Threads"), "3");
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 16);  // ten rook, five king moves, castling
   EXPECT_NE(out.find("e1c1: "), std::string::npos);
-  EXPECT_NE(err.str().find("\nNodes searched  : " + std::to_string(perftCount(game.pos, 2)) + "\n"),
+  EXPECT_NE(err.find("\nNodes searched  : " + std::to_string(perftCount(game.pos, 2)) + "\n"),
             std::string::npos)
-      << err.str();
+      << err;
   EXPECT_EQ(game.pos.toFen(), fen);
 }
 
 TEST_F(GlobalOptions, BenchAssignsOptionsBeforeItsFileFails) {
-  std::ostringstream err;
-  std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
   Game game("8/8/8/8/8/6k1/6p1/6K1 w - - 0 1");
-  std::istringstream words("64 2 5 /nonexistent/file.epd");
-  runBenchmark(game.pos, words);
-  std::cerr.rdbuf(savedErr);
+  std::string err;
+  {
+    CaptureOutput captureErr(std::cerr);
+    std::istringstream words("64 2 5 /nonexistent/file.epd");
+    runBenchmark(game.pos, words);
+    err = captureErr.str();
+  }
   EXPECT_EQ(value("Hash"), "64");
   EXPECT_EQ(value("Threads"), "2");
-  EXPECT_EQ(err.str(), "Unable to open file /nonexistent/file.epd\n");
+  EXPECT_EQ(err, "Unable to open file /nonexistent/file.epd\n");
 }
 
 // The command loop copies input while search threads copy output: with one

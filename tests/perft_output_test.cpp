@@ -2,8 +2,6 @@
 // castling written in the form of the game's mode.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 
 #include "board/perft.h"
 #include "tests/engine_setup.h"
@@ -17,10 +15,8 @@ struct PerftRun {
 };
 
 PerftRun runPerftRoot(Position& pos, int depth) {
-  std::ostringstream captured;
-  std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-  uint64_t total = perftRoot(pos, depth);
-  std::cout.rdbuf(old);
+  CaptureOutput captured;
+  const uint64_t total = perftRoot(pos, depth);
   return {total, captured.str()};
 }
 
