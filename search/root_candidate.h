@@ -20,8 +20,11 @@ struct RootCandidate {
   // Extends a one-move line by the table's move for the position after it.
   bool fetchPonderMove(Position& pos);
 
+  // The lowest value until a search scores the move, and again when it fails
+  // low behind a better move: then it has no score of its own.
   Value score = -InfiniteValue;
   Value previousScore = -InfiniteValue;
+  Depth scoreDepth = 0;  // the iteration that found the score
   std::vector<Move> pv;  // its own move first
 };
 

@@ -541,6 +541,7 @@ Value alphaBeta(Position& pos, SearchFrame* frame, Value alpha, Value beta, Dept
       RootCandidate& rc = *std::find(thread.rootMoves.begin(), thread.rootMoves.end(), move);
       if (moveCount == 1 || value > alpha) {
         rc.score = value;
+        rc.scoreDepth = depth;
         rc.pv.resize(1);
         if (const Move* child = (frame + 1)->pv)
           for (; *child; ++child) rc.pv.push_back(*child);
@@ -627,10 +628,15 @@ std::string formatPvInfo(const Position& pos, Depth depth, Value alpha, Value be
   std::ostringstream text;
   bool first = true;
   for (size_t i = 0; i < lines; ++i) {
-    const bool updated = i <= thread.multiPvIndex;
-    if (depth == 1 && !updated) continue;
-    const Depth d = updated ? depth : depth - 1;
-    Value v = updated ? thread.rootMoves[i].score : thread.rootMoves[i].previousScore;
+    // A line claims only a score that a search found: its score of this
+    // depth once it has one, else that of the depth before; a line with
+    // neither, such as one cut short at depth 1, is left out.
+    const RootCandidate& rc = thread.rootMoves[i];
+    const bool scored =
+        i <= thread.multiPvIndex && rc.score != -InfiniteValue && rc.scoreDepth >= depth;
+    if (!scored && (depth == 1 || rc.previousScore == -InfiniteValue)) continue;
+    const Depth d = scored ? depth : depth - 1;
+    Value v = scored ? rc.score : rc.previousScore;
     const bool tablebaseScore = rootResolvedByTablebase && std::abs(v) <= TablebaseWinValue;
     if (tablebaseScore) v = tablebaseRootScore;
 
@@ -638,13 +644,13 @@ std::string formatPvInfo(const Position& pos, Depth depth, Value alpha, Value be
     first = false;
     text << "info depth " << d << " seldepth " << thread.maxPlyReached << " multipv " << i + 1
          << " score " << formatScore(v);
-    if (i == thread.multiPvIndex && !tablebaseScore)
+    if (scored && i == thread.multiPvIndex && !tablebaseScore)
       text << (v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "");
     text << " nodes " << nodes << " nps "
          << nodes * 1000 / static_cast<uint64_t>(elapsed > 0 ? elapsed : 1);
     if (elapsed > 1000) text << " hashfull " << transpositionTable.hashFull();
     text << " tbhits " << tbHits << " time " << elapsed << " pv";
-    for (Move m : thread.rootMoves[i].pv) text << " " << formatMove(m, pos.chess960());
+    for (Move m : rc.pv) text << " " << formatMove(m, pos.chess960());
   }
   return text.str();
 }
@@ -679,6 +685,12 @@ bool holdStopForPonderHit() {
   if (holdStopTestHook) holdStopTestHook();
   searchSignals.stopAfterPonderHit = true;
   return searchLimits.ponder.load(std::memory_order_seq_cst) || searchLimits.infinite;
+}
+
+// Prints the thread's lines, if any has a score to show.
+void printPvInfo(const Position& pos, Depth depth, Value alpha, Value beta) {
+  const std::string text = formatPvInfo(pos, depth, alpha, beta);
+  if (!text.empty()) printLocked(text);
 }
 
 }  // namespace
@@ -746,7 +758,7 @@ void SearchThread::search() {
 
         if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta) &&
             timeManager.elapsed() > TimeReportDelay)
-          printLocked(formatPvInfo(rootPosition, depthNow, alpha, beta));
+          printPvInfo(rootPosition, depthNow, alpha, beta);
 
         if (bestValue <= alpha) {
           beta = (alpha + beta) / 2;
@@ -768,7 +780,7 @@ void SearchThread::search() {
 
       if (mainThread &&
           (stopped() || multiPvIndex + 1 == multiPV || timeManager.elapsed() > TimeReportDelay))
-        printLocked(formatPvInfo(rootPosition, depthNow, alpha, beta));
+        printPvInfo(rootPosition, depthNow, alpha, beta);
     }
 
     if (!stopped()) completedDepth = depthNow;
@@ -884,8 +896,7 @@ void MainSearchThread::search() {
   lastBestScore = best->rootMoves[0].score;
 
   if (best != this)
-    printLocked(
-        formatPvInfo(best->rootPosition, best->completedDepth, -InfiniteValue, InfiniteValue));
+    printPvInfo(best->rootPosition, best->completedDepth, -InfiniteValue, InfiniteValue);
 
   RootCandidate& chosen = best->rootMoves[0];
   const bool chess960 = rootPosition.chess960();

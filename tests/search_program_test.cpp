@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "board/movegen.h"
 #include "tests/engine_setup.h"
@@ -235,6 +236,72 @@ TEST_F(SearchThroughPipe, MultiPvReportsThatManyDistinctLines) {
       EXPECT_GE(found, 1) << "depth " << depth << tag << "\n" << out;
     }
     EXPECT_EQ(firstMoves.size(), 3u) << "depth " << depth;
+  }
+}
+
+// A report's lines, each as "depth D multipv M score S" and its bound word.
+std::vector<std::string> scoredLines(const std::string& out) {
+  static const std::regex scored(
+      "info depth ([0-9]+) seldepth [0-9]+ (multipv [0-9]+ score [a-z]+ -?[0-9]+( [a-z]+bound)?)"
+      " nodes .*");
+  std::vector<std::string> lines;
+  std::smatch m;
+  for (const std::string& line : linesStartingWith(out, "info depth"))
+    if (std::regex_match(line, m, scored)) lines.push_back("depth " + m[1].str() + " " + m[2].str());
+  return lines;
+}
+
+// A node limit that stops the search while a line of the new depth is
+// searched: a move that has no score of that depth yet shows its score of the
+// depth before, without a bound word, and never "mate 0" (checkmated).
+TEST_F(SearchThroughPipe, LineCutShortShowsItsScoreOfTheDepthBefore) {
+  struct Case {
+    std::string multiPv, fen, go;
+    std::vector<std::string> lastReport;
+  };
+  const std::vector<Case> cases = {
+      {"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+       "go nodes 80000", {"depth 10 multipv 1 score cp -43", "depth 9 multipv 2 score cp -35"}},
+      {"3", "k7/8/8/qqqqqqqq/QQQQQQQQ/8/8/7K w - - 0 1", "go nodes 1",
+       {"depth 6 multipv 1 score mate 4", "depth 5 multipv 2 score mate 5",
+        "depth 5 multipv 3 score mate 5"}},
+  };
+  for (const Case& c : cases) {
+    const std::string out =
+        searchOutput({"setoption name MultiPV value " + c.multiPv, "position fen " + c.fen}, c.go);
+    const std::vector<std::string> lines = scoredLines(out);
+    ASSERT_GE(lines.size(), c.lastReport.size()) << out;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - c.lastReport.size(), lines.end()),
+              c.lastReport)
+        << out;
+    EXPECT_EQ(out.find(" score mate 0"), std::string::npos) << out;
+  }
+}
+
+// A GUI stepping through a game sends "go infinite" and, a moment later,
+// "stop" for every position. However early the stop comes, even before the
+// first move of depth 1 has a score, no line claims a score that no search
+// found, and every "go" gets one answer.
+TEST_F(SearchThroughPipe, EarlyStopsClaimNoScoreThatWasNotFound) {
+  constexpr int Rounds = 400;
+  for (const std::string multiPv : {"1", "3"}) {
+    ProgramProcess p;
+    p.send("setoption name MultiPV value " + multiPv);
+    p.send("position startpos");
+    for (int round = 0; round < Rounds; ++round) {
+      p.send("go infinite");
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 16)));
+      p.send("stop");
+      ASSERT_TRUE(p.waitForLine(isBestMove)) << "MultiPV " << multiPv << ", round " << round;
+    }
+    ProgramResult r = p.finish();
+    EXPECT_TRUE(r.cleanExit()) << r.err;
+    EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), static_cast<size_t>(Rounds));
+    for (const std::string& line : linesStartingWith(r.out, "info depth")) {
+      EXPECT_TRUE(std::regex_match(line, InfoLine)) << line;
+      EXPECT_EQ(line.find(" score mate 0"), std::string::npos) << "MultiPV " << multiPv << ": "
+                                                                << line;
+    }
   }
 }
 
