@@ -687,6 +687,13 @@ bool holdStopForPonderHit() {
   return searchLimits.ponder.load(std::memory_order_seq_cst) || searchLimits.infinite;
 }
 
+// A search that is done stops, unless it is a "ponder" or "infinite" one:
+// that answers only at "ponderhit" or "stop".
+void stopOrHoldForPonderHit() {
+  if (!(searchLimits.isPondering() || searchLimits.infinite) || !holdStopForPonderHit())
+    searchSignals.stopRequested = true;
+}
+
 // Prints the thread's lines, if any has a score to show.
 void printPvInfo(const Position& pos, Depth depth, Value alpha, Value beta) {
   const std::string text = formatPvInfo(pos, depth, alpha, beta);
@@ -788,9 +795,11 @@ void SearchThread::search() {
 
     if (skill.enabled() && depthNow == skill.level + 1) skill.chooseMove(multiPV);
 
-    if (searchLimits.mate && bestValue >= MateInMaxPlyValue &&
-        MateValue - bestValue <= 2 * searchLimits.mate)
-      searchSignals.stopRequested = true;
+    // The mate limit reads the best line, not the last one searched.
+    const Value bestScore = rootMoves[0].score;
+    if (searchLimits.mate && bestScore >= MateInMaxPlyValue &&
+        MateValue - bestScore <= 2 * int64_t{searchLimits.mate})
+      stopOrHoldForPonderHit();
 
     if (!searchLimits.timeManaged()) continue;
 
@@ -812,10 +821,7 @@ void SearchThread::search() {
       else
         stop = mainThread->easyMoveTaken = doEasyMove;
 
-      if (stop) {
-        if (!searchLimits.isPondering() || !holdStopForPonderHit())
-          searchSignals.stopRequested = true;
-      }
+      if (stop) stopOrHoldForPonderHit();
     }
 
     // Easy-move update.

@@ -305,6 +305,60 @@ TEST_F(SearchThroughPipe, EarlyStopsClaimNoScoreThatWasNotFound) {
   }
 }
 
+// "go mate" ends by itself once the best line holds a mate within the limit,
+// however many lines are searched.
+TEST_F(SearchThroughPipe, MateLimitEndsTheSearchWhateverTheNumberOfLines) {
+  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+  for (const std::string option : {"MultiPV value 1", "MultiPV value 2", "MultiPV value 5",
+                                   "Skill Level value 10"}) {
+    ProgramProcess p;
+    p.send("setoption name " + option);
+    p.send("position fen " + fen);
+    p.send("go mate 1");
+    std::optional<std::string> best = p.waitForLine(isBestMove, 20s);
+    ASSERT_TRUE(best) << option << ": no answer without a stop\n" << p.outSoFar();
+    checkBestMove(fen, *best);
+    const std::vector<std::string> lines = scoredLines(p.outSoFar());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "depth 1 multipv 1 score mate 1") << option;
+    EXPECT_EQ(lines.back().rfind("depth 1 ", 0), 0u) << option << ": " << lines.back();
+    if (option.rfind("MultiPV", 0) == 0) {
+      EXPECT_EQ(*best, "bestmove a1a8");
+    }
+    EXPECT_TRUE(p.finish().cleanExit());
+  }
+}
+
+// A mate within the limit of a "ponder" or "infinite" search ends it as the
+// time decisions do there: the answer waits for "ponderhit" or "stop".
+TEST_F(SearchThroughPipe, MateFoundWhilePonderingWaitsForPonderhitOrStop) {
+  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"go ponder mate 1", "ponderhit"},
+      {"go infinite mate 1", "stop"},
+      {"go ponder wtime 10000 btime 10000 mate 1", "ponderhit"},
+  };
+  for (const auto& [go, release] : cases) {
+    ProgramProcess p;
+    p.send("position fen " + fen);
+    p.send(go);
+    // The mate is found at depth 1; the search goes on deeper.
+    std::optional<std::string> line = p.waitForLine([](const std::string& l) {
+      return l.rfind("info depth 5 ", 0) == 0 || isBestMove(l);
+    });
+    ASSERT_TRUE(line) << go;
+    EXPECT_FALSE(isBestMove(*line)) << go << ": answered before " << release;
+    p.send("isready");
+    ASSERT_TRUE(p.waitForLineStartingWith("readyok"));
+    EXPECT_EQ(p.outSoFar().find("bestmove"), std::string::npos) << go;
+    p.send(release);
+    std::optional<std::string> best = p.waitForLine(isBestMove);
+    ASSERT_TRUE(best) << go;
+    EXPECT_EQ(*best, "bestmove a1a8") << go;
+    EXPECT_TRUE(p.finish().cleanExit());
+  }
+}
+
 TEST_F(SearchThroughPipe, InfiniteSearchAnswersOnlyAfterStop) {
   ProgramProcess p;
   p.send("go infinite");
