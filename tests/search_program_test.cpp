@@ -239,18 +239,6 @@ TEST_F(SearchThroughPipe, MultiPvReportsThatManyDistinctLines) {
   }
 }
 
-// A report's lines, each as "depth D multipv M score S" and its bound word.
-std::vector<std::string> scoredLines(const std::string& out) {
-  static const std::regex scored(
-      "info depth ([0-9]+) seldepth [0-9]+ (multipv [0-9]+ score [a-z]+ -?[0-9]+( [a-z]+bound)?)"
-      " nodes .*");
-  std::vector<std::string> lines;
-  std::smatch m;
-  for (const std::string& line : linesStartingWith(out, "info depth"))
-    if (std::regex_match(line, m, scored)) lines.push_back("depth " + m[1].str() + " " + m[2].str());
-  return lines;
-}
-
 // A node limit that stops the search while a line of the new depth is
 // searched: a move that has no score of that depth yet shows its score of the
 // depth before, without a bound word, and never "mate 0" (checkmated).
@@ -269,7 +257,7 @@ TEST_F(SearchThroughPipe, LineCutShortShowsItsScoreOfTheDepthBefore) {
   for (const Case& c : cases) {
     const std::string out =
         searchOutput({"setoption name MultiPV value " + c.multiPv, "position fen " + c.fen}, c.go);
-    const std::vector<std::string> lines = scoredLines(out);
+    const std::vector<std::string> lines = reportedScores(out);
     ASSERT_GE(lines.size(), c.lastReport.size()) << out;
     EXPECT_EQ(std::vector<std::string>(lines.end() - c.lastReport.size(), lines.end()),
               c.lastReport)
@@ -299,8 +287,8 @@ TEST_F(SearchThroughPipe, EarlyStopsClaimNoScoreThatWasNotFound) {
     EXPECT_EQ(linesStartingWith(r.out, "bestmove ").size(), static_cast<size_t>(Rounds));
     for (const std::string& line : linesStartingWith(r.out, "info depth")) {
       EXPECT_TRUE(std::regex_match(line, InfoLine)) << line;
-      EXPECT_EQ(line.find(" score mate 0"), std::string::npos) << "MultiPV " << multiPv << ": "
-                                                                << line;
+      EXPECT_EQ(line.find(" score mate 0"), std::string::npos)
+          << "MultiPV " << multiPv << ": " << line;
     }
   }
 }
@@ -309,8 +297,8 @@ TEST_F(SearchThroughPipe, EarlyStopsClaimNoScoreThatWasNotFound) {
 // however many lines are searched.
 TEST_F(SearchThroughPipe, MateLimitEndsTheSearchWhateverTheNumberOfLines) {
   const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
-  for (const std::string option : {"MultiPV value 1", "MultiPV value 2", "MultiPV value 5",
-                                   "Skill Level value 10"}) {
+  for (const std::string option :
+       {"MultiPV value 1", "MultiPV value 2", "MultiPV value 5", "Skill Level value 10"}) {
     ProgramProcess p;
     p.send("setoption name " + option);
     p.send("position fen " + fen);
@@ -318,7 +306,7 @@ TEST_F(SearchThroughPipe, MateLimitEndsTheSearchWhateverTheNumberOfLines) {
     std::optional<std::string> best = p.waitForLine(isBestMove, 20s);
     ASSERT_TRUE(best) << option << ": no answer without a stop\n" << p.outSoFar();
     checkBestMove(fen, *best);
-    const std::vector<std::string> lines = scoredLines(p.outSoFar());
+    const std::vector<std::string> lines = reportedScores(p.outSoFar());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "depth 1 multipv 1 score mate 1") << option;
     EXPECT_EQ(lines.back().rfind("depth 1 ", 0), 0u) << option << ": " << lines.back();
@@ -343,9 +331,8 @@ TEST_F(SearchThroughPipe, MateFoundWhilePonderingWaitsForPonderhitOrStop) {
     p.send("position fen " + fen);
     p.send(go);
     // The mate is found at depth 1; the search goes on deeper.
-    std::optional<std::string> line = p.waitForLine([](const std::string& l) {
-      return l.rfind("info depth 5 ", 0) == 0 || isBestMove(l);
-    });
+    std::optional<std::string> line = p.waitForLine(
+        [](const std::string& l) { return l.rfind("info depth 5 ", 0) == 0 || isBestMove(l); });
     ASSERT_TRUE(line) << go;
     EXPECT_FALSE(isBestMove(*line)) << go << ": answered before " << release;
     p.send("isready");

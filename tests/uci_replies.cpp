@@ -1,6 +1,7 @@
 #include "tests/uci_replies.h"
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "board/position.h"
@@ -64,6 +65,17 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
   std::vector<std::string> found;
   for (const std::string& l : splitLines(text))
     if (l.rfind(prefix, 0) == 0) found.push_back(l);
+  return found;
+}
+
+std::vector<std::string> reportedScores(const std::string& text) {
+  static const std::regex report(
+      "info depth ([0-9]+) seldepth [0-9]+ (multipv [0-9]+ score [a-z]+ -?[0-9]+( [a-z]+bound)?)"
+      " nodes .*");
+  std::vector<std::string> found;
+  std::smatch m;
+  for (const std::string& l : splitLines(text))
+    if (std::regex_match(l, m, report)) found.push_back("depth " + m[1].str() + " " + m[2].str());
   return found;
 }
 

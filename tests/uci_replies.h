@@ -25,4 +25,8 @@ std::string expectedBoardPrint(const std::string& fen, bool chess960 = false);
 // Lines of the text that start with the prefix.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix);
 
+// The search reports' lines in the text, each as "depth D multipv M score S"
+// and its bound word, if it has one.
+std::vector<std::string> reportedScores(const std::string& text);
+
 }  // namespace brinewolf::test
