@@ -732,6 +732,7 @@ void SearchThread::search() {
   // A negative depth limit still searches depth 1: the move played is one
   // that was searched and reported.
   const int32_t depthLimit = searchLimits.depth ? std::max(searchLimits.depth, 1) : 0;
+  bool mateLimitReached = false;
 
   while (true) {
     const int32_t depthNow = rootDepth.load(std::memory_order_relaxed) + 1;
@@ -772,7 +773,8 @@ void SearchThread::search() {
           alpha = std::max(bestValue - delta, -InfiniteValue);
           if (mainThread) {
             mainThread->iterationFailedLow = true;
-            searchSignals.stopAfterPonderHit = false;
+            // More time for the move, unless the mate limit has ended the search.
+            if (!mateLimitReached) searchSignals.stopAfterPonderHit = false;
           }
         } else if (bestValue >= beta) {
           alpha = (alpha + beta) / 2;
@@ -798,8 +800,10 @@ void SearchThread::search() {
     // The mate limit reads the best line, not the last one searched.
     const Value bestScore = rootMoves[0].score;
     if (searchLimits.mate && bestScore >= MateInMaxPlyValue &&
-        MateValue - bestScore <= 2 * int64_t{searchLimits.mate})
+        MateValue - bestScore <= 2 * int64_t{searchLimits.mate}) {
+      mateLimitReached = true;
       stopOrHoldForPonderHit();
+    }
 
     if (!searchLimits.timeManaged()) continue;
 
