@@ -11,6 +11,7 @@
 #include "tests/uci_replies.h"
 #include "uci/notation.h"
 #include "uci/options.h"
+#include "uci/uci.h"
 
 namespace brinewolf::test {
 namespace {
@@ -20,8 +21,7 @@ class PvReport : public SearchNodeTest {
   void SetUp() override {
     assignOptionText(globalOptions.at("MultiPV"), "2");
     timeManager.startTime = nowMilliseconds();  // a report of a search just begun
-    ASSERT_TRUE(pos.setFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
-                               &states.back(), thread.get()));
+    ASSERT_TRUE(pos.setFromFen(StartFen, false, &states.back(), thread.get()));
   }
   void TearDown() override {
     UciOption& multiPv = globalOptions.at("MultiPV");

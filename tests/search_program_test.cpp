@@ -293,19 +293,21 @@ TEST_F(SearchThroughPipe, EarlyStopsClaimNoScoreThatWasNotFound) {
   }
 }
 
+// White mates in one on the back rank: a1a8.
+const std::string BackRankMateFen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+
 // "go mate" ends by itself once the best line holds a mate within the limit,
 // however many lines are searched.
 TEST_F(SearchThroughPipe, MateLimitEndsTheSearchWhateverTheNumberOfLines) {
-  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
   for (const std::string option :
        {"MultiPV value 1", "MultiPV value 2", "MultiPV value 5", "Skill Level value 10"}) {
     ProgramProcess p;
     p.send("setoption name " + option);
-    p.send("position fen " + fen);
+    p.send("position fen " + BackRankMateFen);
     p.send("go mate 1");
     std::optional<std::string> best = p.waitForLine(isBestMove, 20s);
     ASSERT_TRUE(best) << option << ": no answer without a stop\n" << p.outSoFar();
-    checkBestMove(fen, *best);
+    checkBestMove(BackRankMateFen, *best);
     const std::vector<std::string> lines = reportedScores(p.outSoFar());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "depth 1 multipv 1 score mate 1") << option;
@@ -320,7 +322,6 @@ TEST_F(SearchThroughPipe, MateLimitEndsTheSearchWhateverTheNumberOfLines) {
 // A mate within the limit of a "ponder" or "infinite" search ends it as the
 // time decisions do there: the answer waits for "ponderhit" or "stop".
 TEST_F(SearchThroughPipe, MateFoundWhilePonderingWaitsForPonderhitOrStop) {
-  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"go ponder mate 1", "ponderhit"},
       {"go infinite mate 1", "stop"},
@@ -328,7 +329,7 @@ TEST_F(SearchThroughPipe, MateFoundWhilePonderingWaitsForPonderhitOrStop) {
   };
   for (const auto& [go, release] : cases) {
     ProgramProcess p;
-    p.send("position fen " + fen);
+    p.send("position fen " + BackRankMateFen);
     p.send(go);
     // The mate is found at depth 1; the search goes on deeper.
     std::optional<std::string> line = p.waitForLine(
